@@ -1,0 +1,106 @@
+#include "app/session/GameSession.h"
+
+#include "game/GameTypes.h"
+#include "platform/PlatformTypes.h"
+#include "platform/core/Reflection.h"
+
+namespace tw {
+
+void RegisterAllTypes() {
+    static bool registered = false;
+    if (registered) {
+        return;
+    }
+    registered = true;
+    RegisterPlatformTypes(TypeRegistry::Global());
+    RegisterGameTypes(TypeRegistry::Global());
+}
+
+GameSession::GameSession(SessionOptions options) : m_Options(std::move(options)) {
+    RegisterAllTypes();
+    m_Content = std::make_unique<ContentLibrary>(m_ContentTime);
+    m_Content->LoadDirectory(m_Options.contentDir);
+    std::filesystem::create_directories(m_Options.dataDir);
+    m_Settings = std::make_unique<SettingsStore>(m_Options.dataDir / "settings.db");
+    if (m_Options.clockStart) {
+        auto simulated = std::make_unique<SimulatedWallClock>(*m_Options.clockStart);
+        m_SimulatedClock = simulated.get();
+        m_Clock = std::move(simulated);
+    } else {
+        m_Clock = std::make_unique<SystemWallClock>();
+    }
+    m_AnalyticsFile =
+        std::make_unique<AnalyticsEventFile>(m_Options.dataDir / std::string(ANALYTICS_FILE_NAME));
+}
+
+GameSession::~GameSession() {
+    StopEngine();
+}
+
+void GameSession::StartEngine() {
+    Services services;
+    services.haptics = m_Options.haptics != nullptr ? m_Options.haptics : &m_HeadlessHaptics;
+    services.audioMixer = m_Options.audioMixer != nullptr ? m_Options.audioMixer : &m_HeadlessAudio;
+    // Fresh SDK objects per launch: nothing of the analytics state survives a relaunch.
+    m_Publisher = std::make_unique<JsonLinesPublisherAnalytics>(*m_AnalyticsFile);
+    m_Service = std::make_unique<JsonLinesServiceAnalytics>(*m_AnalyticsFile);
+    services.publisherAnalytics = m_Publisher.get();
+    services.serviceAnalytics = m_Service.get();
+    services.input = &m_Input;
+    m_Input = InputState{};
+    m_Engine = std::make_unique<Engine>(
+        *m_Content, EngineOptions{m_Options.seed, m_Settings.get(), m_Clock.get(), services});
+    for (auto& system : m_Systems) {
+        m_Engine->AddSystem(*system);
+    }
+    for (const auto& hook : m_BootHooks) {
+        hook(*m_Engine);
+    }
+    m_Engine->Boot(0);
+}
+
+void GameSession::StopEngine() {
+    m_Engine.reset();
+    m_Systems.clear();
+    m_Publisher.reset();
+    m_Service.reset();
+}
+
+void GameSession::Boot() {
+    if (!m_Engine) {
+        StartEngine();
+    }
+}
+
+void GameSession::Frame(float realSeconds) {
+    if (m_Engine && !m_Paused) {
+        m_Engine->Frame(realSeconds);
+    }
+}
+
+void GameSession::Pause(bool paused) {
+    if (!m_Engine || paused == m_Paused) {
+        return;
+    }
+    m_Paused = paused;
+    m_Engine->SendPause(paused);
+}
+
+void GameSession::Quit() {
+    if (!m_Engine) {
+        return;
+    }
+    m_Engine->SendQuit();
+    StopEngine();
+    m_Paused = false;
+}
+
+void GameSession::Relaunch() {
+    Quit();
+    // A closed app keeps nothing but its stored settings: reopen the store as a new process would.
+    m_Settings.reset();
+    m_Settings = std::make_unique<SettingsStore>(m_Options.dataDir / "settings.db");
+    StartEngine();
+}
+
+} // namespace tw

@@ -1,0 +1,387 @@
+#include "app/session/ScenarioRunner.h"
+
+#include "platform/text/DateTimeText.h"
+
+#include <cmath>
+#include <fstream>
+#include <ostream>
+#include <set>
+
+namespace tw {
+namespace {
+
+enum CompareMode { EXACT = 0, AT_LEAST = 1, AT_MOST = 2 };
+
+const std::set<std::string, std::less<>> STEP_KINDS = {
+    "joystick", "walk_to", "press",           "wait",           "wait_until", "clock", "app",
+    "dump",     "expect",  "expect_at_least", "expect_at_most", "frames"};
+const std::set<std::string, std::less<>> STEP_OPTIONS = {"seconds", "within", "timeout", "to"};
+
+bool NumbersEqual(double a, double b) {
+    return std::abs(a - b) <= 1e-5 * std::max(1.0, std::abs(b));
+}
+
+bool Matches(const StateReader::Value& found, const Json& expected, int mode) {
+    const Json& f = found.json;
+    if (found.enumValue && expected.is_number()) {
+        const double v = static_cast<double>(*found.enumValue);
+        const double e = expected.get<double>();
+        return mode == EXACT ? v == e : mode == AT_LEAST ? v >= e : v <= e;
+    }
+    if (f.is_number() && expected.is_number()) {
+        const double v = f.get<double>();
+        const double e = expected.get<double>();
+        if (mode == AT_LEAST) {
+            return v >= e || NumbersEqual(v, e);
+        }
+        if (mode == AT_MOST) {
+            return v <= e || NumbersEqual(v, e);
+        }
+        return NumbersEqual(v, e);
+    }
+    if (mode != EXACT) {
+        return false;
+    }
+    if (f.is_array() && expected.is_array() && f.size() == expected.size()) {
+        for (std::size_t i = 0; i < f.size(); ++i) {
+            if (!Matches(StateReader::Value{f[i], std::nullopt}, expected[i], EXACT)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    return f == expected;
+}
+
+} // namespace
+
+ScenarioHooks& GameScenarioHooks() {
+    static ScenarioHooks hooks;
+    return hooks;
+}
+
+ScenarioRunner::ScenarioRunner(Json scenario, std::string label, SessionOptions options)
+    : m_Scenario(std::move(scenario)), m_Label(std::move(label)), m_Options(std::move(options)) {}
+
+std::string ScenarioRunner::Describe(std::size_t index, const Json& step) const {
+    return m_Label + ": step " + std::to_string(index + 1) + " " + step.dump();
+}
+
+StateReader ScenarioRunner::Reader() {
+    StateReader reader(m_Session->GetEngine(), m_Session->Settings());
+    if (GameScenarioHooks().addRoots) {
+        GameScenarioHooks().addRoots(reader);
+    }
+    return reader;
+}
+
+void ScenarioRunner::Frames(double seconds) {
+    if (m_Session->IsPaused()) {
+        // The app is in the background: no frames, but the world's clock goes on.
+        if (SimulatedWallClock* clock = m_Session->SimulatedClock()) {
+            clock->Jump(seconds);
+        }
+        return;
+    }
+    const long frames = std::lround(seconds / m_FrameTime);
+    for (long i = 0; i < frames; ++i) {
+        m_Session->Frame(m_FrameTime);
+    }
+}
+
+bool ScenarioRunner::Compare(const Json& expectations, int mode, std::string& failure) {
+    if (!expectations.is_object()) {
+        failure = "expectations must be an object of path: value";
+        return false;
+    }
+    StateReader reader = Reader();
+    for (const auto& [path, expected] : expectations.items()) {
+        std::string error;
+        auto found = reader.Read(path, error);
+        if (!found) {
+            failure = path + ": " + error;
+            return false;
+        }
+        if (!Matches(*found, expected, mode)) {
+            const char* relation = mode == EXACT ? "" : mode == AT_LEAST ? "at least " : "at most ";
+            failure =
+                "expected " + path + " to be " + relation + expected.dump() + ", found " + found->json.dump();
+            return false;
+        }
+    }
+    return true;
+}
+
+int ScenarioRunner::Run(std::ostream& out, std::ostream& err) {
+    if (!m_Scenario.is_object() || !m_Scenario.contains("steps") || !m_Scenario["steps"].is_array()) {
+        err << m_Label << ": a scenario is an object with a \"steps\" array\n";
+        return 1;
+    }
+    for (const auto& [key, value] : m_Scenario.items()) {
+        if (key != "seed" && key != "clock" && key != "frame_time" && key != "settings" && key != "steps") {
+            err << m_Label << ": unknown key \"" << key << "\"\n";
+            return 1;
+        }
+    }
+    const Json& steps = m_Scenario["steps"];
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Json& step = steps[i];
+        int kinds = 0;
+        if (!step.is_object()) {
+            err << Describe(i, step) << ": a step is an object\n";
+            return 1;
+        }
+        for (const auto& [key, value] : step.items()) {
+            if (STEP_KINDS.count(key) != 0) {
+                ++kinds;
+            } else if (STEP_OPTIONS.count(key) == 0) {
+                err << Describe(i, step) << ": unknown key \"" << key << "\"\n";
+                return 1;
+            }
+        }
+        if (kinds != 1) {
+            err << Describe(i, step) << ": a step has exactly one kind\n";
+            return 1;
+        }
+    }
+    if (m_Scenario.contains("seed")) {
+        if (!m_Scenario["seed"].is_number_unsigned()) {
+            err << m_Label << ": seed must be a non-negative integer\n";
+            return 1;
+        }
+        m_Options.seed = m_Scenario["seed"].get<std::uint64_t>();
+    }
+    if (m_Scenario.contains("frame_time")) {
+        if (!m_Scenario["frame_time"].is_number() || m_Scenario["frame_time"].get<double>() <= 0.0) {
+            err << m_Label << ": frame_time must be a positive number of seconds\n";
+            return 1;
+        }
+        m_FrameTime = m_Scenario["frame_time"].get<float>();
+    }
+    m_Options.clockStart = UtcTime::FromCivil(2026, 1, 1, 9, 0, 0);
+    if (m_Scenario.contains("clock")) {
+        auto start =
+            m_Scenario["clock"].is_string() ? ParseUtc(m_Scenario["clock"].get<std::string>()) : std::nullopt;
+        if (!start) {
+            err << m_Label << ": clock must read \"YYYY-MM-DD HH:MM:SS\" (UTC)\n";
+            return 1;
+        }
+        m_Options.clockStart = *start;
+    }
+
+    m_Session = std::make_unique<GameSession>(m_Options);
+    if (m_Scenario.contains("settings")) {
+        const Json& settings = m_Scenario["settings"];
+        if (!settings.is_object()) {
+            err << m_Label << ": settings must be an object of key: int or string\n";
+            return 1;
+        }
+        for (const auto& [key, value] : settings.items()) {
+            if (value.is_number_integer()) {
+                const auto v = value.get<long long>();
+                if (v < INT32_MIN || v > INT32_MAX) {
+                    err << m_Label << ": setting " << key << " does not fit a 32-bit integer\n";
+                    return 1;
+                }
+                m_Session->Settings().SetInt(key, static_cast<int>(v));
+            } else if (value.is_string()) {
+                m_Session->Settings().SetString(key, value.get<std::string>());
+            } else {
+                err << m_Label << ": setting " << key << " must be an integer or a string\n";
+                return 1;
+            }
+        }
+    }
+    m_Session->Boot();
+    for (std::size_t i = 0; i < steps.size() && !m_Quit; ++i) {
+        if (!RunStep(i, steps[i], out, err)) {
+            return 1;
+        }
+    }
+    if (!m_Quit) {
+        m_Session->Quit();
+    }
+    return 0;
+}
+
+bool ScenarioRunner::RunStep(std::size_t index, const Json& step, std::ostream& out, std::ostream& err) {
+    auto fail = [&](const std::string& message) {
+        err << Describe(index, step) << ": " << message << "\n";
+        return false;
+    };
+    auto number = [&](const char* key, double fallback) {
+        return step.contains(key) && step[key].is_number() ? step[key].get<double>() : fallback;
+    };
+    if (!m_Session->IsRunning() && !step.contains("app")) {
+        return fail("the game is not running (quit earlier)");
+    }
+    if (step.contains("joystick")) {
+        const Json& j = step["joystick"];
+        if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) {
+            return fail("joystick takes [x, y]");
+        }
+        glm::vec2 v(j[0].get<float>(), j[1].get<float>());
+        if (glm::length(v) > 1.0f) {
+            v = glm::normalize(v);
+        }
+        m_Session->Input().joystick = v;
+        Frames(number("seconds", 0.0));
+        return true;
+    }
+    if (step.contains("frames")) {
+        if (!step["frames"].is_number_unsigned()) {
+            return fail("frames takes a count");
+        }
+        for (std::uint64_t f = 0; f < step["frames"].get<std::uint64_t>(); ++f) {
+            m_Session->Frame(m_FrameTime);
+        }
+        return true;
+    }
+    if (step.contains("wait")) {
+        if (!step["wait"].is_number() || step["wait"].get<double>() < 0.0) {
+            return fail("wait takes game seconds");
+        }
+        Frames(step["wait"].get<double>());
+        return true;
+    }
+    if (step.contains("clock")) {
+        if (!step["clock"].is_number()) {
+            return fail("clock takes seconds to jump (negative: back)");
+        }
+        SimulatedWallClock* clock = m_Session->SimulatedClock();
+        clock->Jump(step["clock"].get<double>());
+        return true;
+    }
+    if (step.contains("app")) {
+        const std::string what = step["app"].is_string() ? step["app"].get<std::string>() : "";
+        if (what == "pause" || what == "resume") {
+            m_Session->Pause(what == "pause");
+        } else if (what == "quit") {
+            m_Session->Quit();
+            m_Quit = true;
+        } else if (what == "relaunch") {
+            m_Session->Relaunch();
+        } else {
+            return fail("app takes \"pause\", \"resume\", \"quit\" or \"relaunch\"");
+        }
+        return true;
+    }
+    if (step.contains("press")) {
+        if (!step["press"].is_string()) {
+            return fail("press takes an object path");
+        }
+        GameObject* object = m_Session->GetEngine().GetScene().Find(step["press"].get<std::string>());
+        if (object == nullptr) {
+            return fail("no object " + step["press"].get<std::string>());
+        }
+        if (!object->ActiveInHierarchy()) {
+            return fail("the button " + object->Path() + " is not shown");
+        }
+        if (!GameScenarioHooks().press || !GameScenarioHooks().press(m_Session->GetEngine(), *object)) {
+            return fail(object->Path() + " is not a button");
+        }
+        return true;
+    }
+    if (step.contains("walk_to")) {
+        if (!step["walk_to"].is_string()) {
+            return fail("walk_to takes an object path");
+        }
+        const std::string path = step["walk_to"].get<std::string>();
+        const double within = number("within", 1.0);
+        const double timeout = number("timeout", 60.0);
+        Engine& engine = m_Session->GetEngine();
+        if (!GameScenarioHooks().leader) {
+            return fail("the game has no leader to steer");
+        }
+        const long maxFrames = std::lround(timeout / m_FrameTime);
+        for (long f = 0; f <= maxFrames; ++f) {
+            GameObject* target = engine.GetScene().Find(path);
+            GameObject* leader = GameScenarioHooks().leader(engine);
+            if (target == nullptr) {
+                return fail("no object " + path);
+            }
+            if (leader == nullptr) {
+                return fail("the army has no leader");
+            }
+            const glm::vec3 d = target->GetTransform().Position() - leader->GetTransform().Position();
+            const glm::vec2 flat(d.x, d.z);
+            if (glm::length(flat) <= within) {
+                m_Session->Input().joystick = glm::vec2(0.0f);
+                return true;
+            }
+            // The joystick steers relative to the camera's yaw.
+            const float worldYaw = std::atan2(flat.x, flat.y);
+            const float cameraYaw =
+                GameScenarioHooks().cameraYaw ? glm::radians(GameScenarioHooks().cameraYaw(engine)) : 0.0f;
+            const float a = worldYaw - cameraYaw;
+            m_Session->Input().joystick = glm::vec2(std::sin(a), std::cos(a));
+            m_Session->Frame(m_FrameTime);
+        }
+        m_Session->Input().joystick = glm::vec2(0.0f);
+        return fail("the leader did not come within " + FloatText(static_cast<float>(within)) + " of " +
+                    path + " in " + FloatText(static_cast<float>(timeout)) + " s");
+    }
+    if (step.contains("wait_until")) {
+        const double timeout = number("timeout", 60.0);
+        const long maxFrames = std::lround(timeout / m_FrameTime);
+        std::string failure;
+        for (long f = 0; f <= maxFrames; ++f) {
+            if (Compare(step["wait_until"], EXACT, failure)) {
+                return true;
+            }
+            if (f < maxFrames) {
+                m_Session->Frame(m_FrameTime);
+            }
+        }
+        return fail("timed out after " + FloatText(static_cast<float>(timeout)) + " s: " + failure);
+    }
+    if (step.contains("expect") || step.contains("expect_at_least") || step.contains("expect_at_most")) {
+        const int mode = step.contains("expect")            ? EXACT
+                         : step.contains("expect_at_least") ? AT_LEAST
+                                                            : AT_MOST;
+        const Json& e = step.contains("expect")            ? step["expect"]
+                        : step.contains("expect_at_least") ? step["expect_at_least"]
+                                                           : step["expect_at_most"];
+        std::string failure;
+        if (!Compare(e, mode, failure)) {
+            return fail(failure);
+        }
+        return true;
+    }
+    if (step.contains("dump")) {
+        const Json& paths = step["dump"];
+        if (!paths.is_array()) {
+            return fail("dump takes an array of state paths");
+        }
+        StateReader reader = Reader();
+        Json result = Json::object();
+        for (const Json& p : paths) {
+            if (!p.is_string()) {
+                return fail("dump takes an array of state paths");
+            }
+            std::string error;
+            auto value = reader.Read(p.get<std::string>(), error);
+            if (!value) {
+                return fail(p.get<std::string>() + ": " + error);
+            }
+            result[p.get<std::string>()] = value->json;
+        }
+        const std::string text = result.dump(2) + "\n";
+        if (step.contains("to")) {
+            if (!step["to"].is_string()) {
+                return fail("to takes a file path");
+            }
+            std::ofstream file(step["to"].get<std::string>(), std::ios::binary | std::ios::trunc);
+            file << text;
+            if (!file) {
+                return fail("cannot write " + step["to"].get<std::string>());
+            }
+        } else {
+            out << text;
+        }
+        return true;
+    }
+    return fail("unknown step");
+}
+
+} // namespace tw

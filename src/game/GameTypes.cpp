@@ -1,0 +1,7 @@
+#include "game/GameTypes.h"
+
+#include "platform/core/Reflection.h"
+
+void RegisterGameTypes(tw::TypeRegistry& registry) {
+    (void)registry;
+}

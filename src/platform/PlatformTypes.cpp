@@ -1,0 +1,14 @@
+#include "platform/PlatformTypes.h"
+
+#include "platform/core/Reflection.h"
+#include "platform/graphics/GraphicsComponents.h"
+#include "platform/ui/UiComponents.h"
+
+namespace tw {
+
+void RegisterPlatformTypes(TypeRegistry& registry) {
+    RegisterGraphicsTypes(registry);
+    RegisterUiTypes(registry);
+}
+
+} // namespace tw

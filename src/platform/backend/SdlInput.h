@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/backend/BackendInput.h"
+#include "platform/backend/VirtualJoystick.h"
+
+#include <glm/vec2.hpp>
+#include <vector>
+
+union SDL_Event;
+struct _SDL_GameController;
+
+namespace tw {
+
+// Turns SDL's events into a BackendInput each frame. Touch and the mouse both drive the virtual
+// joystick; the mouse events SDL synthesises from touches are dropped so a finger never counts twice.
+class SdlInput {
+public:
+    explicit SdlInput(VirtualJoystickSettings joystick = {});
+    ~SdlInput();
+    SdlInput(const SdlInput&) = delete;
+    SdlInput& operator=(const SdlInput&) = delete;
+
+    // Drains SDL's queue. The sizes convert mouse points and normalised touches to drawable pixels.
+    const BackendInput& Pump(glm::vec2 windowSize, glm::vec2 drawableSize);
+
+    // Pump in three steps, for feeding events by hand.
+    void BeginFrame(glm::vec2 windowSize, glm::vec2 drawableSize);
+    void HandleEvent(const SDL_Event& event);
+    const BackendInput& EndFrame();
+
+    const BackendInput& Current() const { return m_Input; }
+    VirtualJoystick& Joystick() { return m_Joystick; }
+
+private:
+    PointerPress ToPointer(glm::vec2 screen) const;
+    glm::vec2 FromWindowPoints(int x, int y) const;
+
+    BackendInput m_Input;
+    VirtualJoystick m_Joystick;
+    glm::vec2 m_WindowSize{1.0f};
+    glm::vec2 m_DrawableSize{1.0f};
+    glm::vec2 m_Stick{0.0f};
+    std::vector<_SDL_GameController*> m_Controllers;
+};
+
+} // namespace tw

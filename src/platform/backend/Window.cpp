@@ -1,0 +1,90 @@
+#include "platform/backend/Window.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <spdlog/spdlog.h>
+#include <stdexcept>
+#include <string>
+
+namespace tw {
+
+namespace {
+
+constexpr Uint32 SUBSYSTEMS = SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER;
+
+} // namespace
+
+Window::Window(const WindowSettings& settings) {
+    SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
+    if (SDL_InitSubSystem(SUBSYSTEMS) != 0) {
+        throw std::runtime_error(std::string("SDL video init failed: ") + SDL_GetError());
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    // Multisampling happens in the renderer's own framebuffer, so the window needs none.
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (settings.fullscreen) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    m_Window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                settings.width, settings.height, flags);
+    if (m_Window == nullptr) {
+        const std::string error = SDL_GetError();
+        SDL_QuitSubSystem(SUBSYSTEMS);
+        throw std::runtime_error("window creation failed: " + error);
+    }
+    m_Context = SDL_GL_CreateContext(m_Window);
+    if (m_Context == nullptr) {
+        const std::string error = SDL_GetError();
+        SDL_DestroyWindow(m_Window);
+        SDL_QuitSubSystem(SUBSYSTEMS);
+        throw std::runtime_error("OpenGL 3.3 core context failed: " + error);
+    }
+    SDL_GL_MakeCurrent(m_Window, m_Context);
+    if (settings.vsync && SDL_GL_SetSwapInterval(1) != 0) {
+        spdlog::debug("window: vsync unavailable ({})", SDL_GetError());
+    } else if (!settings.vsync) {
+        SDL_GL_SetSwapInterval(0);
+    }
+    spdlog::debug("window: {} on {}", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
+                  reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+}
+
+Window::~Window() {
+    SDL_GL_DeleteContext(m_Context);
+    SDL_DestroyWindow(m_Window);
+    SDL_QuitSubSystem(SUBSYSTEMS);
+}
+
+void Window::SwapBuffers() {
+    SDL_GL_SwapWindow(m_Window);
+}
+
+glm::ivec2 Window::DrawableSize() const {
+    glm::ivec2 size(0);
+    SDL_GL_GetDrawableSize(m_Window, &size.x, &size.y);
+    return size;
+}
+
+glm::ivec2 Window::WindowSize() const {
+    glm::ivec2 size(0);
+    SDL_GetWindowSize(m_Window, &size.x, &size.y);
+    return size;
+}
+
+void Window::SetFullscreen(bool fullscreen) {
+    SDL_SetWindowFullscreen(m_Window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+bool Window::IsFullscreen() const {
+    return (SDL_GetWindowFlags(m_Window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+} // namespace tw

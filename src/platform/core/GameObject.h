@@ -1,0 +1,117 @@
+#pragma once
+
+#include "platform/core/Component.h"
+#include "platform/core/Object.h"
+#include "platform/core/Transform.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tw {
+
+class Scene;
+struct TypeInfo;
+
+// A scene object: a name, a tag, a layer, an active flag, a transform and components.
+class GameObject final : public Object {
+public:
+    GameObject(Scene& scene, std::string name);
+    ~GameObject() override;
+
+    const std::string& Name() const { return m_Name; }
+    void SetName(std::string name) { m_Name = std::move(name); }
+    const std::string& Tag() const { return m_Tag; }
+    void SetTag(std::string tag) { m_Tag = std::move(tag); }
+    bool CompareTag(std::string_view tag) const { return m_Tag == tag; }
+    int Layer() const { return m_Layer; }
+    void SetLayer(int layer) { m_Layer = layer; }
+
+    bool ActiveSelf() const { return m_ActiveSelf; }
+    // True when this object and all its ancestors are active.
+    bool ActiveInHierarchy() const;
+    void SetActive(bool active);
+
+    Transform& GetTransform() { return m_Transform; }
+    const Transform& GetTransform() const { return m_Transform; }
+    Scene& GetScene() const { return *m_Scene; }
+    // "/Root/Child/Leaf"; unique enough for dumps and error messages.
+    std::string Path() const;
+    bool IsBeingDestroyed() const { return m_Destroying; }
+
+    Component* AddComponent(const TypeInfo& type);
+    template <class T> T* AddComponent();
+    const std::vector<std::unique_ptr<Component>>& Components() const { return m_Components; }
+
+    template <class T> T* GetComponent() const {
+        for (const auto& c : m_Components) {
+            if (auto* t = dynamic_cast<T*>(c.get()); t != nullptr && !c->m_Destroying) {
+                return t;
+            }
+        }
+        return nullptr;
+    }
+    template <class T> void GetComponents(std::vector<T*>& out) const {
+        for (const auto& c : m_Components) {
+            if (auto* t = dynamic_cast<T*>(c.get()); t != nullptr && !c->m_Destroying) {
+                out.push_back(t);
+            }
+        }
+    }
+    // Depth first, this object first; inactive objects only when asked for.
+    template <class T> T* GetComponentInChildren(bool includeInactive = false) const {
+        if (!includeInactive && !ActiveInHierarchy()) {
+            return nullptr;
+        }
+        if (T* t = GetComponent<T>()) {
+            return t;
+        }
+        for (Transform* child : m_Transform.Children()) {
+            if (T* t = child->GetGameObject().GetComponentInChildren<T>(includeInactive)) {
+                return t;
+            }
+        }
+        return nullptr;
+    }
+    template <class T>
+    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+        if (!includeInactive && !ActiveInHierarchy()) {
+            return;
+        }
+        GetComponents(out);
+        for (Transform* child : m_Transform.Children()) {
+            child->GetGameObject().GetComponentsInChildren(out, includeInactive);
+        }
+    }
+    template <class T> T* GetComponentInParent() const {
+        for (const Transform* t = &m_Transform; t != nullptr; t = t->Parent()) {
+            if (T* c = t->GetGameObject().GetComponent<T>()) {
+                return c;
+            }
+        }
+        return nullptr;
+    }
+
+private:
+    friend class Scene;
+    friend class Transform;
+    friend class Component;
+    friend class SceneCloner;
+
+    // Runs enable/disable callbacks after this subtree's activity in hierarchy may have changed.
+    void HierarchyActivityChanged(bool wasActive);
+    Component* AttachComponent(std::unique_ptr<Component> component, const TypeInfo* type);
+
+    Scene* m_Scene;
+    std::string m_Name;
+    std::string m_Tag = "Untagged";
+    int m_Layer = 0;
+    bool m_ActiveSelf = true;
+    bool m_Destroying = false;
+    bool m_KeepOnLoad = false;
+    Transform m_Transform;
+    std::vector<std::unique_ptr<Component>> m_Components;
+};
+
+} // namespace tw

@@ -1,0 +1,71 @@
+#include "platform/core/Object.h"
+
+#include <vector>
+
+namespace tw {
+namespace {
+
+struct Slot {
+    Object* object = nullptr;
+    std::uint32_t generation = 1;
+};
+
+struct Table {
+    std::vector<Slot> slots = std::vector<Slot>(1); // slot 0 is "none"
+    std::vector<std::uint32_t> freeList;
+    std::uint32_t live = 0;
+};
+
+Table& GetTable() {
+    static Table table;
+    return table;
+}
+
+} // namespace
+
+Object::Object() {
+    HandleTable::Allocate(this, m_HandleIndex, m_HandleGeneration);
+}
+
+Object::~Object() {
+    HandleTable::Release(m_HandleIndex);
+}
+
+Object* HandleTable::Resolve(std::uint32_t index, std::uint32_t generation) {
+    const Table& table = GetTable();
+    if (index >= table.slots.size()) {
+        return nullptr;
+    }
+    const Slot& slot = table.slots[index];
+    return slot.generation == generation ? slot.object : nullptr;
+}
+
+std::uint32_t HandleTable::LiveCount() {
+    return GetTable().live;
+}
+
+void HandleTable::Allocate(Object* object, std::uint32_t& index, std::uint32_t& generation) {
+    Table& table = GetTable();
+    if (table.freeList.empty()) {
+        table.slots.push_back(Slot{});
+        index = static_cast<std::uint32_t>(table.slots.size() - 1);
+    } else {
+        index = table.freeList.back();
+        table.freeList.pop_back();
+    }
+    Slot& slot = table.slots[index];
+    slot.object = object;
+    generation = slot.generation;
+    ++table.live;
+}
+
+void HandleTable::Release(std::uint32_t index) {
+    Table& table = GetTable();
+    Slot& slot = table.slots[index];
+    slot.object = nullptr;
+    ++slot.generation;
+    table.freeList.push_back(index);
+    --table.live;
+}
+
+} // namespace tw

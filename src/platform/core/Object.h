@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+namespace tw {
+
+// Base of everything a weak reference can point at: scene objects and their components.
+// Each one owns a slot in the process-wide handle table for as long as it lives.
+class Object {
+public:
+    Object();
+    virtual ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    std::uint32_t HandleIndex() const { return m_HandleIndex; }
+    std::uint32_t HandleGeneration() const { return m_HandleGeneration; }
+
+private:
+    std::uint32_t m_HandleIndex = 0;
+    std::uint32_t m_HandleGeneration = 0;
+};
+
+// Slots are reused; a generation count makes stale handles read as none.
+class HandleTable {
+public:
+    static Object* Resolve(std::uint32_t index, std::uint32_t generation);
+    static std::uint32_t LiveCount();
+
+private:
+    friend class Object;
+    static void Allocate(Object* object, std::uint32_t& index, std::uint32_t& generation);
+    static void Release(std::uint32_t index);
+};
+
+// A weak reference: reads as none once its object is destroyed, and never dangles.
+template <class T> class Ref {
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    Ref(T* object) {
+        if (object != nullptr) {
+            m_Index = object->HandleIndex();
+            m_Generation = object->HandleGeneration();
+        }
+    }
+    template <class U, class = std::enable_if_t<std::is_base_of_v<T, U>>>
+    Ref(const Ref<U>& other) : Ref(static_cast<T*>(other.Get())) {}
+
+    T* Get() const {
+        if (m_Index == 0) {
+            return nullptr;
+        }
+        return static_cast<T*>(HandleTable::Resolve(m_Index, m_Generation));
+    }
+    T* operator->() const { return Get(); }
+    T& operator*() const { return *Get(); }
+    explicit operator bool() const { return Get() != nullptr; }
+    void Reset() { m_Index = m_Generation = 0; }
+
+    // Two references are equal when they name the same live object, or both read as none.
+    friend bool operator==(const Ref& a, const Ref& b) { return a.Get() == b.Get(); }
+    friend bool operator==(const Ref& a, std::nullptr_t) { return a.Get() == nullptr; }
+    friend bool operator==(const Ref& a, const T* b) { return a.Get() == b; }
+
+private:
+    std::uint32_t m_Index = 0;
+    std::uint32_t m_Generation = 0;
+};
+
+} // namespace tw

@@ -1,0 +1,403 @@
+#include "platform/core/Scene.h"
+
+#include "platform/core/Reflection.h"
+
+#include <algorithm>
+
+namespace tw {
+namespace {
+
+// Originals to copies for one instantiation, sorted for lookup once the tree is built.
+class TreeCopy final : public CopyContext {
+public:
+    void Add(Object* original, Object* copy) { m_Pairs.emplace_back(original, copy); }
+    void Seal() { std::sort(m_Pairs.begin(), m_Pairs.end()); }
+    Object* Remap(Object* original) const override {
+        auto it =
+            std::lower_bound(m_Pairs.begin(), m_Pairs.end(), std::pair<Object*, Object*>(original, nullptr));
+        return it != m_Pairs.end() && it->first == original ? it->second : original;
+    }
+
+private:
+    std::vector<std::pair<Object*, Object*>> m_Pairs;
+};
+
+template <class F> void ForSubtree(GameObject& root, F&& f) {
+    f(root);
+    for (Transform* child : root.GetTransform().Children()) {
+        ForSubtree(child->GetGameObject(), f);
+    }
+}
+
+} // namespace
+
+// Copies object trees between scenes; a friend of the scene classes.
+class SceneCloner {
+public:
+    static GameObject& CloneTree(Scene& scene, const GameObject& source, TreeCopy& map, Transform* parent) {
+        GameObject& copy = scene.CreateDetached(source.Name());
+        map.Add(const_cast<GameObject*>(&source), &copy);
+        copy.m_Tag = source.m_Tag;
+        copy.m_Layer = source.m_Layer;
+        copy.m_ActiveSelf = source.m_ActiveSelf;
+        Transform& t = copy.m_Transform;
+        t.m_LocalPosition = source.m_Transform.m_LocalPosition;
+        t.m_LocalRotation = source.m_Transform.m_LocalRotation;
+        t.m_LocalScale = source.m_Transform.m_LocalScale;
+        if (parent != nullptr) {
+            t.m_Parent = parent;
+            parent->m_Children.push_back(&t);
+        }
+        for (const auto& c : source.m_Components) {
+            if (c->m_Destroying || c->m_Type == nullptr) {
+                continue;
+            }
+            Component* cc = copy.AttachComponent(c->m_Type->create(), c->m_Type);
+            cc->m_Enabled = c->m_Enabled;
+            map.Add(c.get(), cc);
+        }
+        for (Transform* child : source.m_Transform.m_Children) {
+            if (!child->GetGameObject().m_Destroying) {
+                CloneTree(scene, child->GetGameObject(), map, &t);
+            }
+        }
+        return copy;
+    }
+
+    static void CopyAllFields(const GameObject& source, GameObject& copy, const TreeCopy& map) {
+        std::size_t j = 0;
+        for (const auto& c : source.m_Components) {
+            if (c->m_Destroying || c->m_Type == nullptr) {
+                continue;
+            }
+            CopyFields(*c, *copy.m_Components[j++], map);
+        }
+        std::size_t k = 0;
+        for (Transform* child : source.m_Transform.m_Children) {
+            if (!child->GetGameObject().m_Destroying) {
+                CopyAllFields(child->GetGameObject(), copy.m_Transform.m_Children[k++]->GetGameObject(), map);
+            }
+        }
+    }
+};
+
+Scene::Scene(Engine* engine, const Time& time, bool live)
+    : m_Engine(engine), m_Time(time), m_Live(live), m_Scheduler(time) {}
+
+Scene::~Scene() {
+    m_Scheduler.Clear();
+    m_Components.clear();
+    m_PendingStart.clear();
+    m_Objects.clear();
+}
+
+GameObject& Scene::CreateDetached(std::string name) {
+    m_Objects.push_back(std::make_unique<GameObject>(*this, std::move(name)));
+    return *m_Objects.back();
+}
+
+GameObject& Scene::CreateObject(std::string name, Transform* parent) {
+    GameObject& object = CreateDetached(std::move(name));
+    if (parent != nullptr) {
+        object.m_Transform.m_Parent = parent;
+        parent->m_Children.push_back(&object.m_Transform);
+    }
+    return object;
+}
+
+GameObject& Scene::Instantiate(const GameObject& source, Transform* parent) {
+    TreeCopy map;
+    GameObject& copy = SceneCloner::CloneTree(*this, source, map, parent);
+    map.Seal();
+    SceneCloner::CopyAllFields(source, copy, map);
+    Activate(copy);
+    return copy;
+}
+
+GameObject& Scene::Instantiate(const GameObject& source, glm::vec3 position, glm::quat rotation,
+                               Transform* parent) {
+    TreeCopy map;
+    GameObject& copy = SceneCloner::CloneTree(*this, source, map, parent);
+    copy.GetTransform().SetPosition(position);
+    copy.GetTransform().SetRotation(rotation);
+    map.Seal();
+    SceneCloner::CopyAllFields(source, copy, map);
+    Activate(copy);
+    return copy;
+}
+
+std::vector<GameObject*> Scene::InstantiateMany(const std::vector<GameObject*>& sources) {
+    TreeCopy map;
+    std::vector<GameObject*> copies;
+    copies.reserve(sources.size());
+    for (GameObject* source : sources) {
+        copies.push_back(&SceneCloner::CloneTree(*this, *source, map, nullptr));
+    }
+    map.Seal();
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        SceneCloner::CopyAllFields(*sources[i], *copies[i], map);
+    }
+    for (GameObject* copy : copies) {
+        Activate(*copy);
+    }
+    return copies;
+}
+
+void Scene::Activate(GameObject& root) {
+    if (!m_Live || !root.ActiveInHierarchy()) {
+        return;
+    }
+    auto walk = [&](auto& self, GameObject& object) -> void {
+        if (!object.m_ActiveSelf || object.m_Destroying) {
+            return;
+        }
+        for (std::size_t i = 0; i < object.m_Components.size(); ++i) {
+            Component& c = *object.m_Components[i];
+            if (!c.m_Awoken && !c.m_Destroying) {
+                c.m_Awoken = true;
+                c.Awake();
+            }
+            if (c.m_Enabled && !c.m_Destroying && object.ActiveInHierarchy()) {
+                Enable(c);
+            }
+        }
+        std::vector<Transform*> children = object.m_Transform.Children();
+        for (Transform* child : children) {
+            self(self, child->GetGameObject());
+        }
+    };
+    walk(walk, root);
+}
+
+void Scene::RegisterComponent(Component& c) {
+    m_Components.push_back(&c);
+    if (m_Live) {
+        m_PendingStart.push_back(&c);
+    }
+}
+
+void Scene::Enable(Component& c) {
+    if (c.m_EnabledCalled || c.m_Destroying) {
+        return;
+    }
+    c.m_EnabledCalled = true;
+    c.OnEnable();
+}
+
+void Scene::Disable(Component& c) {
+    if (!c.m_EnabledCalled) {
+        return;
+    }
+    c.m_EnabledCalled = false;
+    c.OnDisable();
+}
+
+void Scene::Destroy(GameObject& object, double delay) {
+    if (delay > 0.0) {
+        m_DelayedDestroy.push_back({m_Time.time + delay, Ref<GameObject>(&object)});
+        return;
+    }
+    m_PendingDestroy.emplace_back(&object);
+}
+
+void Scene::Destroy(Component& component) {
+    m_PendingComponentDestroy.emplace_back(&component);
+}
+
+void Scene::DestroyImmediate(GameObject& object) {
+    TearDown(object);
+    Collect();
+}
+
+void Scene::KeepOnLoad(GameObject& object) {
+    object.GetTransform().Root()->GetGameObject().m_KeepOnLoad = true;
+}
+
+std::vector<GameObject*> Scene::Roots() const {
+    std::vector<GameObject*> roots;
+    for (const auto& o : m_Objects) {
+        if (o->GetTransform().Parent() == nullptr && !o->m_Destroying) {
+            roots.push_back(o.get());
+        }
+    }
+    return roots;
+}
+
+GameObject* Scene::Find(std::string_view path) const {
+    if (!path.empty() && path.front() == '/') {
+        path.remove_prefix(1);
+    }
+    const std::size_t slash = path.find('/');
+    const std::string_view rootName = path.substr(0, slash);
+    for (const auto& o : m_Objects) {
+        if (o->GetTransform().Parent() == nullptr && !o->m_Destroying && o->Name() == rootName) {
+            if (slash == std::string_view::npos) {
+                return o.get();
+            }
+            if (Transform* t = o->GetTransform().Find(path.substr(slash + 1))) {
+                return &t->GetGameObject();
+            }
+        }
+    }
+    return nullptr;
+}
+
+void Scene::RunFixedUpdate() {
+    const std::size_t count = m_Components.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Component* c = m_Components[i];
+        if (c->m_Started && c->IsActiveAndEnabled()) {
+            c->FixedUpdate();
+        }
+    }
+}
+
+void Scene::RunStarts() {
+    // Components created by a Start are started in this same pass.
+    std::size_t keep = 0;
+    for (std::size_t i = 0; i < m_PendingStart.size(); ++i) {
+        Component* c = m_PendingStart[i];
+        if (c->m_Destroying || c->m_GameObject->m_Destroying) {
+            continue;
+        }
+        if (c->m_Awoken && c->IsActiveAndEnabled()) {
+            c->m_Started = true;
+            c->Start();
+            continue;
+        }
+        m_PendingStart[keep++] = c;
+    }
+    m_PendingStart.resize(keep);
+}
+
+void Scene::RunUpdate() {
+    const std::size_t count = m_Components.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Component* c = m_Components[i];
+        if (c->m_Started && c->IsActiveAndEnabled()) {
+            c->Update();
+        }
+    }
+}
+
+void Scene::RunLateUpdate() {
+    const std::size_t count = m_Components.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Component* c = m_Components[i];
+        if (c->m_Started && c->IsActiveAndEnabled()) {
+            c->LateUpdate();
+        }
+    }
+}
+
+void Scene::SendApplicationPause(bool paused) {
+    const std::size_t count = m_Components.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Component* c = m_Components[i];
+        if (c->m_Awoken && !c->m_Destroying && c->m_GameObject->ActiveInHierarchy()) {
+            c->OnApplicationPause(paused);
+        }
+    }
+}
+
+void Scene::SendApplicationQuit() {
+    const std::size_t count = m_Components.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Component* c = m_Components[i];
+        if (c->m_Awoken && !c->m_Destroying && c->m_GameObject->ActiveInHierarchy()) {
+            c->OnApplicationQuit();
+        }
+    }
+}
+
+void Scene::MarkDestroying(GameObject& object) {
+    ForSubtree(object, [](GameObject& o) { o.m_Destroying = true; });
+}
+
+void Scene::TearDown(GameObject& root) {
+    if (root.m_Destroying) {
+        return;
+    }
+    MarkDestroying(root);
+    ForSubtree(root, [&](GameObject& o) {
+        for (std::size_t i = 0; i < o.m_Components.size(); ++i) {
+            Component& c = *o.m_Components[i];
+            if (m_Live) {
+                Disable(c);
+                if (c.m_Awoken) {
+                    c.OnDestroy();
+                }
+            }
+            c.m_Destroying = true;
+            m_Scheduler.ForgetOwner(c);
+        }
+    });
+    root.GetTransform().DetachFromParent();
+    m_NeedsCollect = true;
+}
+
+void Scene::FlushDestroyed() {
+    for (std::size_t i = 0; i < m_DelayedDestroy.size();) {
+        if (m_DelayedDestroy[i].due <= m_Time.time + 1e-6) {
+            m_PendingDestroy.push_back(m_DelayedDestroy[i].object);
+            m_DelayedDestroy.erase(m_DelayedDestroy.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+    // OnDestroy callbacks may destroy more; keep going until nothing is pending.
+    while (!m_PendingDestroy.empty() || !m_PendingComponentDestroy.empty()) {
+        std::vector<Ref<Component>> components;
+        components.swap(m_PendingComponentDestroy);
+        for (const Ref<Component>& ref : components) {
+            if (Component* c = ref.Get(); c != nullptr && !c->m_Destroying) {
+                if (m_Live) {
+                    Disable(*c);
+                    if (c->m_Awoken) {
+                        c->OnDestroy();
+                    }
+                }
+                c->m_Destroying = true;
+                m_Scheduler.ForgetOwner(*c);
+                m_NeedsCollect = true;
+            }
+        }
+        std::vector<Ref<GameObject>> objects;
+        objects.swap(m_PendingDestroy);
+        for (const Ref<GameObject>& ref : objects) {
+            if (GameObject* o = ref.Get()) {
+                TearDown(*o);
+            }
+        }
+    }
+    if (m_NeedsCollect) {
+        Collect();
+    }
+}
+
+void Scene::Collect() {
+    m_NeedsCollect = false;
+    auto dead = [](const Component* c) { return c->m_Destroying; };
+    std::erase_if(m_Components, dead);
+    std::erase_if(m_PendingStart, dead);
+    for (const auto& o : m_Objects) {
+        if (!o->m_Destroying) {
+            std::erase_if(o->m_Components,
+                          [](const std::unique_ptr<Component>& c) { return c->m_Destroying; });
+        }
+    }
+    std::erase_if(m_Objects, [](const std::unique_ptr<GameObject>& o) { return o->m_Destroying; });
+}
+
+void Scene::DestroyAllExceptKept() {
+    for (GameObject* root : Roots()) {
+        if (!root->m_KeepOnLoad) {
+            TearDown(*root);
+        }
+    }
+    m_PendingDestroy.clear();
+    m_DelayedDestroy.clear();
+    Collect();
+}
+
+} // namespace tw

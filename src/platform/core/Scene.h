@@ -1,0 +1,160 @@
+#pragma once
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Reflection.h"
+#include "platform/core/Scheduler.h"
+
+#include <glm/gtc/quaternion.hpp>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <vector>
+
+namespace tw {
+
+class Engine;
+
+// A set of scene objects. The engine has one live scene that gets callbacks and runs routines; the
+// content library keeps templates and scene data in scenes that never run.
+class Scene {
+public:
+    Scene(Engine* engine, const Time& time, bool live);
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    bool IsLive() const { return m_Live; }
+    Engine& GetEngine() const { return *m_Engine; }
+    bool HasEngine() const { return m_Engine != nullptr; }
+    Scheduler& GetScheduler() { return m_Scheduler; }
+    const Time& GetTime() const { return m_Time; }
+
+    // A new empty object, active, under parent (or at the root).
+    GameObject& CreateObject(std::string name, Transform* parent = nullptr);
+
+    // Copies source (from any scene, usually a template) with every component's field values;
+    // references that point inside the copied tree are rewritten to the copy.
+    GameObject& Instantiate(const GameObject& source, Transform* parent = nullptr);
+    GameObject& Instantiate(const GameObject& source, glm::vec3 position, glm::quat rotation,
+                            Transform* parent = nullptr);
+    // Copies several root trees at once, so references between them are rewritten too (a scene load).
+    std::vector<GameObject*> InstantiateMany(const std::vector<GameObject*>& sources);
+    template <class T>
+    T* Instantiate(const Template<T>& source, glm::vec3 position, glm::quat rotation,
+                   Transform* parent = nullptr);
+    template <class T> T* Instantiate(const Template<T>& source, Transform* parent = nullptr);
+
+    // Takes effect at the end of the frame (or after delay game seconds, then at the end of that frame).
+    void Destroy(GameObject& object, double delay = 0.0);
+    void Destroy(Component& component);
+    void DestroyImmediate(GameObject& object);
+    void KeepOnLoad(GameObject& object);
+
+    const std::vector<std::unique_ptr<GameObject>>& Objects() const { return m_Objects; }
+    std::vector<GameObject*> Roots() const;
+    // An absolute path "/Root/Child" (or just a root's name).
+    GameObject* Find(std::string_view path) const;
+    template <class T> T* FindObjectOfType(bool includeInactive = false) const {
+        for (Component* c : m_Components) {
+            if (auto* t = dynamic_cast<T*>(c); t != nullptr && !c->m_Destroying &&
+                                               (includeInactive || c->GetGameObject().ActiveInHierarchy())) {
+                return t;
+            }
+        }
+        return nullptr;
+    }
+    template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (Component* c : m_Components) {
+            if (auto* t = dynamic_cast<T*>(c); t != nullptr && !c->m_Destroying &&
+                                               (includeInactive || c->GetGameObject().ActiveInHierarchy())) {
+                out.push_back(t);
+            }
+        }
+        return out;
+    }
+
+    // Frame phases, run by the engine in the order of its frame loop.
+    void RunFixedUpdate();
+    void RunStarts();
+    void RunUpdate();
+    void RunLateUpdate();
+    void FlushDestroyed();
+    void SendApplicationPause(bool paused);
+    void SendApplicationQuit();
+    // Destroys every object not kept across loads, with their callbacks, at once.
+    void DestroyAllExceptKept();
+    // Awake and OnEnable for a new subtree once it is complete (its fields set).
+    void Activate(GameObject& root);
+
+    std::size_t ComponentCount() const { return m_Components.size(); }
+
+private:
+    friend class GameObject;
+    friend class Component;
+
+    friend class SceneCloner;
+
+    GameObject& CreateDetached(std::string name);
+    void RegisterComponent(Component& c);
+    void Enable(Component& c);
+    void Disable(Component& c);
+    void MarkDestroying(GameObject& object);
+    void TearDown(GameObject& object);
+    void Collect();
+
+    Engine* m_Engine;
+    const Time& m_Time;
+    bool m_Live;
+    Scheduler m_Scheduler;
+    std::vector<std::unique_ptr<GameObject>> m_Objects;
+    std::vector<Component*> m_Components;
+    std::vector<Component*> m_PendingStart;
+    std::vector<Ref<GameObject>> m_PendingDestroy;
+    std::vector<Ref<Component>> m_PendingComponentDestroy;
+    struct DelayedDestroy {
+        double due;
+        Ref<GameObject> object;
+    };
+    std::vector<DelayedDestroy> m_DelayedDestroy;
+    bool m_NeedsCollect = false;
+};
+
+// The registered type of a C++ component class; a class that was never registered is a programming
+// error and stops the program with its name.
+const TypeInfo& RequireType(const std::type_info& type);
+
+template <class T>
+T* Scene::Instantiate(const Template<T>& source, glm::vec3 position, glm::quat rotation, Transform* parent) {
+    GameObject* root = source.Root();
+    if (root == nullptr) {
+        return nullptr;
+    }
+    GameObject& copy = Instantiate(*root, position, rotation, parent);
+    if constexpr (std::is_same_v<T, GameObject>) {
+        return &copy;
+    } else {
+        return copy.GetComponent<T>();
+    }
+}
+
+template <class T> T* Scene::Instantiate(const Template<T>& source, Transform* parent) {
+    GameObject* root = source.Root();
+    if (root == nullptr) {
+        return nullptr;
+    }
+    GameObject& copy = Instantiate(*root, parent);
+    if constexpr (std::is_same_v<T, GameObject>) {
+        return &copy;
+    } else {
+        return copy.GetComponent<T>();
+    }
+}
+
+template <class T> T* GameObject::AddComponent() {
+    return static_cast<T*>(AddComponent(RequireType(typeid(T))));
+}
+
+} // namespace tw

@@ -1,0 +1,253 @@
+#include "platform/core/Transform.h"
+
+#include "platform/core/GameObject.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/quaternion.hpp>
+
+namespace tw {
+
+glm::quat QuatFromEuler(glm::vec3 degrees) {
+    const glm::vec3 r = glm::radians(degrees);
+    const glm::quat qx = glm::angleAxis(r.x, glm::vec3(1, 0, 0));
+    const glm::quat qy = glm::angleAxis(r.y, glm::vec3(0, 1, 0));
+    const glm::quat qz = glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+    return qy * qx * qz;
+}
+
+glm::vec3 EulerFromQuat(glm::quat q) {
+    // Inverse of QuatFromEuler (R = Ry * Rx * Rz), angles wrapped to [0, 360).
+    const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
+    const float sx = std::clamp(-m[2][1], -1.0f, 1.0f);
+    float x = std::asin(sx);
+    float y = 0.0f;
+    float z = 0.0f;
+    if (std::abs(sx) < 0.9999f) {
+        y = std::atan2(m[2][0], m[2][2]);
+        z = std::atan2(m[0][1], m[1][1]);
+    } else {
+        y = std::atan2(-m[0][2], m[0][0]);
+    }
+    auto wrap = [](float radians) {
+        float d = glm::degrees(radians);
+        d = std::fmod(d, 360.0f);
+        if (d < 0.0f) {
+            d += 360.0f;
+        }
+        return d >= 360.0f ? 0.0f : d;
+    };
+    return {wrap(x), wrap(y), wrap(z)};
+}
+
+float YawDegrees(glm::quat q) {
+    const glm::vec3 f = q * glm::vec3(0, 0, 1);
+    float d = glm::degrees(std::atan2(f.x, f.z));
+    if (d < 0.0f) {
+        d += 360.0f;
+    }
+    return d >= 360.0f ? 0.0f : d;
+}
+
+void Transform::SetLocalPosition(glm::vec3 p) {
+    m_LocalPosition = p;
+}
+void Transform::SetLocalRotation(glm::quat r) {
+    m_LocalRotation = glm::normalize(r);
+}
+void Transform::SetLocalScale(glm::vec3 s) {
+    m_LocalScale = s;
+}
+void Transform::SetLocalEulerAngles(glm::vec3 degrees) {
+    m_LocalRotation = QuatFromEuler(degrees);
+}
+glm::vec3 Transform::LocalEulerAngles() const {
+    return EulerFromQuat(m_LocalRotation);
+}
+
+glm::mat4 Transform::LocalToWorld() const {
+    glm::mat4 local = glm::translate(glm::mat4(1.0f), m_LocalPosition) * glm::mat4_cast(m_LocalRotation) *
+                      glm::scale(glm::mat4(1.0f), m_LocalScale);
+    return m_Parent != nullptr ? m_Parent->LocalToWorld() * local : local;
+}
+
+glm::mat4 Transform::WorldToLocal() const {
+    return glm::inverse(LocalToWorld());
+}
+
+glm::vec3 Transform::Position() const {
+    if (m_Parent == nullptr) {
+        return m_LocalPosition;
+    }
+    return m_Parent->TransformPoint(m_LocalPosition);
+}
+
+glm::quat Transform::Rotation() const {
+    return m_Parent != nullptr ? m_Parent->Rotation() * m_LocalRotation : m_LocalRotation;
+}
+
+glm::vec3 Transform::LossyScale() const {
+    return m_Parent != nullptr ? m_Parent->LossyScale() * m_LocalScale : m_LocalScale;
+}
+
+void Transform::SetPosition(glm::vec3 p) {
+    m_LocalPosition = m_Parent != nullptr ? m_Parent->InverseTransformPoint(p) : p;
+}
+
+void Transform::SetRotation(glm::quat r) {
+    m_LocalRotation = glm::normalize(m_Parent != nullptr ? glm::inverse(m_Parent->Rotation()) * r : r);
+}
+
+void Transform::SetPositionAndRotation(glm::vec3 p, glm::quat r) {
+    SetPosition(p);
+    SetRotation(r);
+}
+
+glm::vec3 Transform::EulerAngles() const {
+    return EulerFromQuat(Rotation());
+}
+void Transform::SetEulerAngles(glm::vec3 degrees) {
+    SetRotation(QuatFromEuler(degrees));
+}
+
+glm::vec3 Transform::Forward() const {
+    return Rotation() * glm::vec3(0, 0, 1);
+}
+glm::vec3 Transform::Right() const {
+    return Rotation() * glm::vec3(1, 0, 0);
+}
+glm::vec3 Transform::Up() const {
+    return Rotation() * glm::vec3(0, 1, 0);
+}
+
+glm::vec3 Transform::TransformPoint(glm::vec3 local) const {
+    glm::vec3 p = m_LocalRotation * (m_LocalScale * local) + m_LocalPosition;
+    return m_Parent != nullptr ? m_Parent->TransformPoint(p) : p;
+}
+
+glm::vec3 Transform::InverseTransformPoint(glm::vec3 world) const {
+    glm::vec3 p = m_Parent != nullptr ? m_Parent->InverseTransformPoint(world) : world;
+    p = glm::inverse(m_LocalRotation) * (p - m_LocalPosition);
+    return {m_LocalScale.x != 0.0f ? p.x / m_LocalScale.x : 0.0f,
+            m_LocalScale.y != 0.0f ? p.y / m_LocalScale.y : 0.0f,
+            m_LocalScale.z != 0.0f ? p.z / m_LocalScale.z : 0.0f};
+}
+
+glm::vec3 Transform::TransformDirection(glm::vec3 local) const {
+    return Rotation() * local;
+}
+glm::vec3 Transform::InverseTransformDirection(glm::vec3 world) const {
+    return glm::inverse(Rotation()) * world;
+}
+
+void Transform::Translate(glm::vec3 worldDelta) {
+    SetPosition(Position() + worldDelta);
+}
+
+void Transform::Rotate(glm::vec3 eulerDegrees) {
+    m_LocalRotation = glm::normalize(m_LocalRotation * QuatFromEuler(eulerDegrees));
+}
+
+void Transform::LookAt(glm::vec3 worldTarget, glm::vec3 worldUp) {
+    const glm::vec3 dir = worldTarget - Position();
+    if (glm::dot(dir, dir) < 1e-12f) {
+        return;
+    }
+    // quatLookAtLH builds a rotation whose +z looks along dir, which is our forward.
+    SetRotation(glm::quatLookAtLH(glm::normalize(dir), worldUp));
+}
+
+void Transform::DetachFromParent() {
+    if (m_Parent == nullptr) {
+        return;
+    }
+    auto& siblings = m_Parent->m_Children;
+    siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+    m_Parent = nullptr;
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+    if (parent == m_Parent || parent == this || (parent != nullptr && parent->IsChildOf(*this))) {
+        return;
+    }
+    const bool wasActive = m_Owner.ActiveInHierarchy();
+    const glm::vec3 worldPos = Position();
+    const glm::quat worldRot = Rotation();
+    const glm::vec3 worldScale = LossyScale();
+    DetachFromParent();
+    m_Parent = parent;
+    if (parent != nullptr) {
+        parent->m_Children.push_back(this);
+    }
+    if (worldPositionStays) {
+        SetPosition(worldPos);
+        SetRotation(worldRot);
+        const glm::vec3 parentScale = parent != nullptr ? parent->LossyScale() : glm::vec3(1.0f);
+        m_LocalScale = {parentScale.x != 0.0f ? worldScale.x / parentScale.x : worldScale.x,
+                        parentScale.y != 0.0f ? worldScale.y / parentScale.y : worldScale.y,
+                        parentScale.z != 0.0f ? worldScale.z / parentScale.z : worldScale.z};
+    }
+    m_Owner.HierarchyActivityChanged(wasActive);
+}
+
+std::size_t Transform::SiblingIndex() const {
+    if (m_Parent == nullptr) {
+        return 0;
+    }
+    const auto& s = m_Parent->m_Children;
+    return static_cast<std::size_t>(std::find(s.begin(), s.end(), this) - s.begin());
+}
+
+void Transform::SetSiblingIndex(std::size_t index) {
+    if (m_Parent == nullptr) {
+        return;
+    }
+    auto& s = m_Parent->m_Children;
+    s.erase(s.begin() + static_cast<std::ptrdiff_t>(SiblingIndex()));
+    index = std::min(index, s.size());
+    s.insert(s.begin() + static_cast<std::ptrdiff_t>(index), this);
+}
+
+Transform* Transform::Find(std::string_view path) const {
+    const Transform* current = this;
+    while (!path.empty()) {
+        const std::size_t slash = path.find('/');
+        const std::string_view name = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+        if (name.empty() || name == ".") {
+            continue;
+        }
+        const Transform* next = nullptr;
+        for (Transform* child : current->m_Children) {
+            if (child->m_Owner.Name() == name) {
+                next = child;
+                break;
+            }
+        }
+        if (next == nullptr) {
+            return nullptr;
+        }
+        current = next;
+    }
+    return const_cast<Transform*>(current);
+}
+
+Transform* Transform::Root() {
+    Transform* t = this;
+    while (t->m_Parent != nullptr) {
+        t = t->m_Parent;
+    }
+    return t;
+}
+
+bool Transform::IsChildOf(const Transform& ancestor) const {
+    for (const Transform* t = this; t != nullptr; t = t->m_Parent) {
+        if (t == &ancestor) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace tw

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstddef>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <string_view>
+#include <vector>
+
+namespace tw {
+
+class GameObject;
+
+// Position, rotation and scale of a scene object, relative to its parent.
+// World axes: y up, x right, z forward; yaw 0 faces +z and yaw 90 faces +x.
+class Transform {
+public:
+    explicit Transform(GameObject& owner) : m_Owner(owner) {}
+
+    GameObject& GetGameObject() const { return m_Owner; }
+
+    glm::vec3 LocalPosition() const { return m_LocalPosition; }
+    glm::quat LocalRotation() const { return m_LocalRotation; }
+    glm::vec3 LocalScale() const { return m_LocalScale; }
+    void SetLocalPosition(glm::vec3 p);
+    void SetLocalRotation(glm::quat r);
+    void SetLocalScale(glm::vec3 s);
+    void SetLocalEulerAngles(glm::vec3 degrees);
+    glm::vec3 LocalEulerAngles() const;
+
+    glm::vec3 Position() const;
+    glm::quat Rotation() const;
+    glm::vec3 LossyScale() const;
+    void SetPosition(glm::vec3 p);
+    void SetRotation(glm::quat r);
+    void SetPositionAndRotation(glm::vec3 p, glm::quat r);
+    glm::vec3 EulerAngles() const;
+    void SetEulerAngles(glm::vec3 degrees);
+
+    glm::vec3 Forward() const;
+    glm::vec3 Right() const;
+    glm::vec3 Up() const;
+
+    glm::mat4 LocalToWorld() const;
+    glm::mat4 WorldToLocal() const;
+    glm::vec3 TransformPoint(glm::vec3 local) const;
+    glm::vec3 InverseTransformPoint(glm::vec3 world) const;
+    glm::vec3 TransformDirection(glm::vec3 local) const;
+    glm::vec3 InverseTransformDirection(glm::vec3 world) const;
+
+    void Translate(glm::vec3 worldDelta);
+    void Rotate(glm::vec3 eulerDegrees); // about the object's own axes
+    void LookAt(glm::vec3 worldTarget, glm::vec3 worldUp = glm::vec3(0, 1, 0));
+
+    Transform* Parent() const { return m_Parent; }
+    // Keeps the world pose when worldPositionStays is true, like a re-parent in an editor.
+    void SetParent(Transform* parent, bool worldPositionStays = true);
+    std::size_t ChildCount() const { return m_Children.size(); }
+    Transform* GetChild(std::size_t i) const { return m_Children[i]; }
+    const std::vector<Transform*>& Children() const { return m_Children; }
+    std::size_t SiblingIndex() const;
+    void SetSiblingIndex(std::size_t index);
+    // Finds a descendant by a path of names separated by '/' ("Skins/Hat").
+    Transform* Find(std::string_view path) const;
+    Transform* Root();
+    bool IsChildOf(const Transform& ancestor) const;
+
+private:
+    friend class GameObject;
+    friend class Scene;
+    friend class SceneCloner;
+    void DetachFromParent();
+
+    GameObject& m_Owner;
+    glm::vec3 m_LocalPosition{0.0f};
+    glm::quat m_LocalRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 m_LocalScale{1.0f};
+    Transform* m_Parent = nullptr;
+    std::vector<Transform*> m_Children;
+};
+
+// Euler angles in degrees, applied z, then x, then y (roll, pitch, yaw).
+glm::quat QuatFromEuler(glm::vec3 degrees);
+glm::vec3 EulerFromQuat(glm::quat q);
+// Yaw in degrees of a rotation's forward vector about +y, in [0, 360).
+float YawDegrees(glm::quat q);
+
+} // namespace tw

@@ -1,0 +1,136 @@
+#include "platform/ui/UiLayout.h"
+
+#include "platform/core/Scene.h"
+#include "platform/render/RichText.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tw {
+
+void UiLayout::Build(const Scene& scene, const CameraView& camera, glm::vec2 screenPixels, UiDrawData& out) {
+    m_Buttons.clear();
+    m_Scale = UiScaleForHeight(std::max(1.0f, screenPixels.y));
+    m_DesignSize = screenPixels / m_Scale;
+    out.scale = m_Scale;
+
+    std::vector<Canvas*> canvases = scene.FindObjectsOfType<Canvas>();
+    std::stable_sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) {
+        // World canvases sit under the screen's; then by sort order.
+        if (a->m_Mode != b->m_Mode) {
+            return a->m_Mode == CanvasMode::World;
+        }
+        return a->m_SortOrder < b->m_SortOrder;
+    });
+    const UiRect screen{{0.0f, 0.0f}, m_DesignSize};
+    const float focal = screenPixels.y / (2.0f * std::tan(glm::radians(camera.fovYDegrees) * 0.5f));
+    for (Canvas* canvas : canvases) {
+        if (!canvas->IsActiveAndEnabled()) {
+            continue;
+        }
+        GameObject& root = canvas->GetGameObject();
+        if (canvas->m_Mode == CanvasMode::Screen) {
+            for (Transform* child : root.GetTransform().Children()) {
+                Element(child->GetGameObject(), screen, Placement{}, out);
+            }
+            continue;
+        }
+        // World canvas: each element hangs at its object's projected position, sized by its distance.
+        for (Transform* child : root.GetTransform().Children()) {
+            GameObject& element = child->GetGameObject();
+            if (!element.ActiveInHierarchy()) {
+                continue;
+            }
+            auto projected = camera.WorldToScreen(element.GetTransform().Position(), screenPixels);
+            if (!projected || projected->z <= camera.nearPlane) {
+                continue;
+            }
+            Placement place;
+            place.k = canvas->m_WorldScale * focal / projected->z / m_Scale;
+            place.offset = glm::vec2(projected->x, projected->y) / m_Scale;
+            // The element's own rectangle is centred on its anchor point, before scaling.
+            Element(element, UiRect{{0.0f, 0.0f}, {0.0f, 0.0f}}, place, out);
+        }
+    }
+}
+
+void UiLayout::Element(GameObject& object, const UiRect& parent, const Placement& place, UiDrawData& out) {
+    if (!object.ActiveInHierarchy()) {
+        return;
+    }
+    UiRect rect = parent;
+    if (const RectTransform* rt = object.GetComponent<RectTransform>()) {
+        rect = rt->Place(parent);
+    }
+    UIButton* button = object.GetComponent<UIButton>();
+    Placement local = place;
+    if (button != nullptr && button->IsHeld()) {
+        // A held button shrinks about its centre.
+        const glm::vec2 c = place.Map(rect.Centre());
+        local.k = place.k * button->m_PressedScale;
+        local.offset = c - rect.Centre() * local.k;
+    }
+    const UiRect drawn = local.Map(rect);
+    if (const UIImage* image = object.GetComponent<UIImage>(); image != nullptr && image->IsEnabled()) {
+        const glm::vec4 color = image->m_Color.ToVec4();
+        const float radius = image->m_CornerRadius * local.k;
+        switch (image->m_Shape) {
+        case ImageShape::Rect:
+            out.commands.emplace_back(UiRoundedRectCmd{drawn, color, radius, image->m_OutlineColor.ToVec4(),
+                                                       image->m_OutlineThickness * local.k});
+            break;
+        case ImageShape::Circle:
+            out.commands.emplace_back(
+                UiCircleCmd{drawn.Centre(), std::min(drawn.Size().x, drawn.Size().y) * 0.5f, color,
+                            image->m_OutlineColor.ToVec4(), image->m_OutlineThickness * local.k});
+            break;
+        case ImageShape::Icon:
+            out.commands.emplace_back(UiIconCmd{image->m_Icon, drawn.Centre(),
+                                                std::min(drawn.Size().x, drawn.Size().y), color,
+                                                image->m_IconRotation});
+            break;
+        case ImageShape::Fill:
+            out.commands.emplace_back(UiFillCmd{drawn, image->m_FillAmount, image->m_FillDirection, color,
+                                                image->m_Background.ToVec4(), radius});
+            break;
+        }
+    }
+    if (const UIText* text = object.GetComponent<UIText>();
+        text != nullptr && text->IsEnabled() && !text->m_Text.empty()) {
+        ParseRichText(text->m_Text, text->m_Color.ToVec4(), m_Runs);
+        UiTextCmd cmd;
+        cmd.runs = m_Runs;
+        cmd.fontSize = text->m_FontSize * local.k;
+        cmd.rect = drawn;
+        cmd.hAlign = text->m_HAlign;
+        cmd.vAlign = text->m_VAlign;
+        cmd.outline = text->m_OutlineColor.ToVec4();
+        if (text->m_Shadow) {
+            cmd.shadow = glm::vec4(0.0f, 0.0f, 0.0f, 0.35f);
+            cmd.shadowOffset = glm::vec2(0.0f, 2.0f * local.k);
+        }
+        out.commands.emplace_back(std::move(cmd));
+    }
+    if (button != nullptr && button->m_Interactable && button->IsEnabled()) {
+        m_Buttons.push_back({Ref<UIButton>(button), UiRect{drawn.min * m_Scale, drawn.max * m_Scale}});
+    }
+    for (Transform* child : object.GetTransform().Children()) {
+        Element(child->GetGameObject(), rect, local, out);
+    }
+}
+
+UIButton* UiLayout::ButtonAt(glm::vec2 screenPixel) const {
+    // Later buttons are drawn on top.
+    for (auto it = m_Buttons.rbegin(); it != m_Buttons.rend(); ++it) {
+        const UiRect& r = it->rect;
+        if (screenPixel.x >= r.min.x && screenPixel.x <= r.max.x && screenPixel.y >= r.min.y &&
+            screenPixel.y <= r.max.y) {
+            if (UIButton* b = it->button.Get()) {
+                return b;
+            }
+        }
+    }
+    return nullptr;
+}
+
+} // namespace tw

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/render/RenderFrame.h"
+#include "platform/render/UiDrawData.h"
+#include "platform/ui/UiComponents.h"
+
+#include <vector>
+
+namespace tw {
+
+class Scene;
+
+// Lays out every active canvas of a scene into draw commands (design pixels, UiDrawData::scale maps them
+// to the screen) and keeps the buttons' rectangles for taps. Presentation only: it changes no game state.
+class UiLayout {
+public:
+    void Build(const Scene& scene, const CameraView& camera, glm::vec2 screenPixels, UiDrawData& out);
+
+    // The topmost shown, interactable button under a point in screen pixels, or none.
+    UIButton* ButtonAt(glm::vec2 screenPixel) const;
+    float Scale() const { return m_Scale; }
+    glm::vec2 DesignSize() const { return m_DesignSize; }
+
+private:
+    struct Placement {
+        glm::vec2 offset{0.0f};
+        float k = 1.0f;
+        glm::vec2 Map(glm::vec2 p) const { return offset + p * k; }
+        UiRect Map(const UiRect& r) const { return {Map(r.min), Map(r.max)}; }
+    };
+    void Element(GameObject& object, const UiRect& parent, const Placement& place, UiDrawData& out);
+
+    struct ButtonRect {
+        Ref<UIButton> button;
+        UiRect rect; // screen pixels
+    };
+    std::vector<ButtonRect> m_Buttons;
+    std::vector<TextRun> m_Runs;
+    float m_Scale = 1.0f;
+    glm::vec2 m_DesignSize{UI_DESIGN_WIDTH, UI_DESIGN_HEIGHT};
+};
+
+} // namespace tw

@@ -1,0 +1,82 @@
+#include "Fixtures.h"
+#include "support/TestEngine.h"
+
+#include <glm/gtc/epsilon.hpp>
+#include <gtest/gtest.h>
+
+namespace tw::test {
+namespace {
+
+bool Near(glm::vec3 a, glm::vec3 b) {
+    return glm::all(glm::epsilonEqual(a, b, 1e-4f));
+}
+
+TEST(Transform, YawZeroFacesForwardAndNinetyFacesRight) {
+    TestEngine t;
+    t.Start();
+    GameObject& o = t.GetScene().CreateObject("O");
+    EXPECT_TRUE(Near(o.GetTransform().Forward(), {0, 0, 1}));
+    EXPECT_TRUE(Near(o.GetTransform().Right(), {1, 0, 0}));
+    o.GetTransform().SetEulerAngles({0, 90, 0});
+    EXPECT_TRUE(Near(o.GetTransform().Forward(), {1, 0, 0}));
+    EXPECT_TRUE(Near(o.GetTransform().Right(), {0, 0, -1}));
+    EXPECT_NEAR(YawDegrees(o.GetTransform().Rotation()), 90.0f, 1e-3f);
+}
+
+TEST(Transform, ChildFollowsParentAndKeepsWorldPoseWhenReparented) {
+    TestEngine t;
+    t.Start();
+    GameObject& parent = t.GetScene().CreateObject("P");
+    GameObject& child = t.GetScene().CreateObject("C", &parent.GetTransform());
+    child.GetTransform().SetLocalPosition({0, 0, 2});
+    parent.GetTransform().SetPosition({1, 0, 0});
+    parent.GetTransform().SetEulerAngles({0, 90, 0});
+    parent.GetTransform().SetLocalScale({2, 2, 2});
+    EXPECT_TRUE(Near(child.GetTransform().Position(), {5, 0, 0}));
+    child.GetTransform().SetParent(nullptr, true);
+    EXPECT_TRUE(Near(child.GetTransform().Position(), {5, 0, 0}));
+    EXPECT_TRUE(Near(child.GetTransform().LossyScale(), {2, 2, 2}));
+    EXPECT_EQ(parent.GetTransform().ChildCount(), 0u);
+}
+
+TEST(Transform, EulerRoundTrip) {
+    for (glm::vec3 e :
+         {glm::vec3(10, 20, 30), glm::vec3(0, 270, 0), glm::vec3(45, 0, 0), glm::vec3(350, 10, 5)}) {
+        const glm::vec3 back = EulerFromQuat(QuatFromEuler(e));
+        const glm::quat a = QuatFromEuler(e);
+        const glm::quat b = QuatFromEuler(back);
+        EXPECT_NEAR(std::abs(glm::dot(a, b)), 1.0f, 1e-5f) << e.x << "," << e.y << "," << e.z;
+    }
+}
+
+TEST(Hierarchy, NamedChildrenAndPaths) {
+    TestEngine t;
+    t.Start();
+    GameObject& a = t.GetScene().CreateObject("A");
+    GameObject& b = t.GetScene().CreateObject("B", &a.GetTransform());
+    GameObject& c = t.GetScene().CreateObject("C", &b.GetTransform());
+    EXPECT_EQ(c.Path(), "/A/B/C");
+    EXPECT_EQ(a.GetTransform().Find("B/C"), &c.GetTransform());
+    EXPECT_EQ(t.GetScene().Find("/A/B/C"), &c);
+    EXPECT_EQ(t.GetScene().Find("/A/X"), nullptr);
+    a.SetActive(false);
+    EXPECT_FALSE(c.ActiveInHierarchy());
+    EXPECT_TRUE(c.ActiveSelf());
+}
+
+TEST(Refs, ReadNoneOnceDestroyedAndSlotsAreNotConfused) {
+    TestEngine t;
+    t.Start();
+    GameObject& a = t.GetScene().CreateObject("A");
+    Ref<GameObject> ra(&a);
+    t.GetScene().Destroy(a);
+    t.Step();
+    EXPECT_FALSE(ra);
+    // The freed slot is reused by the next object; the old reference must not see it.
+    GameObject& b = t.GetScene().CreateObject("B");
+    EXPECT_FALSE(ra);
+    EXPECT_TRUE(Ref<GameObject>(&b));
+}
+
+} // namespace
+} // namespace tw::test
