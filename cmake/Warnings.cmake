@@ -3,6 +3,8 @@ function(tw_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
                                            -Wold-style-cast -Wcast-align -Wnull-dereference
                                            -Wimplicit-fallthrough -Wno-missing-field-initializers)
+  # g++ 12 reports std::string copies inlined at -O2 and above as overlapping (GCC bug 105329).
+  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Wno-restrict>)
   if(TW_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

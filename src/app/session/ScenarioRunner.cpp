@@ -193,7 +193,7 @@ int ScenarioRunner::Run(std::ostream& out, std::ostream& err) {
         }
     }
     m_Session->Boot();
-    for (std::size_t i = 0; i < steps.size() && !m_Quit; ++i) {
+    for (std::size_t i = 0; i < steps.size(); ++i) {
         if (!RunStep(i, steps[i], out, err)) {
             return 1;
         }
