@@ -1,0 +1,120 @@
+#include "platform/ui/UiLayout.h"
+
+#include "platform/graphics/GraphicsComponents.h"
+#include "support/TestEngine.h"
+
+#include <gtest/gtest.h>
+
+namespace tw::test {
+namespace {
+
+class Tapped : public Component {
+public:
+    int m_Taps = 0;
+    static void Reflect(TypeBuilder<Tapped>& t) { t.Method("Tap", &Tapped::Tap); }
+    void Tap() { ++m_Taps; }
+};
+
+class UiLayoutTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterUiTypes(TypeRegistry::Global());
+        RegisterGraphicsTypes(TypeRegistry::Global());
+        TypeRegistry::Global().Register<Tapped>("Tapped");
+    }
+};
+
+struct Placing {
+    glm::vec2 anchorMin, anchorMax, pivot, position, size;
+    UiRect expected;
+};
+
+TEST_F(UiLayoutTest, RectanglesFollowAnchorsAndPivot) {
+    const UiRect parent{{0, 0}, {540, 960}};
+    const Placing cases[] = {
+        // centred 100x50
+        {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 50}, {{220, 455}, {320, 505}}},
+        // top-left corner, pivot top-left, nudged in
+        {{0, 0}, {0, 0}, {0, 0}, {10, 20}, {80, 40}, {{10, 20}, {90, 60}}},
+        // bottom-right corner, pivot bottom-right
+        {{1, 1}, {1, 1}, {1, 1}, {-10, -10}, {80, 40}, {{450, 910}, {530, 950}}},
+        // stretched across the top with a margin of 20 on each side
+        {{0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {-40, 100}, {{20, 0}, {520, 100}}},
+    };
+    for (const Placing& c : cases) {
+        RectTransform rt;
+        rt.m_AnchorMin = c.anchorMin;
+        rt.m_AnchorMax = c.anchorMax;
+        rt.m_Pivot = c.pivot;
+        rt.m_AnchoredPosition = c.position;
+        rt.m_SizeDelta = c.size;
+        const UiRect r = rt.Place(parent);
+        EXPECT_NEAR(r.min.x, c.expected.min.x, 1e-3f);
+        EXPECT_NEAR(r.min.y, c.expected.min.y, 1e-3f);
+        EXPECT_NEAR(r.max.x, c.expected.max.x, 1e-3f);
+        EXPECT_NEAR(r.max.y, c.expected.max.y, 1e-3f);
+    }
+}
+
+TEST_F(UiLayoutTest, ButtonsAreFoundWhereTheyAreDrawnAtAnyWindowSize) {
+    TestEngine t;
+    t.Content().AddSceneText(R"({"objects": [
+      {"name": "Target", "components": [{"type": "Tapped"}]},
+      {"name": "HUD", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Play", "components": [
+          {"type": "RectTransform", "m_AnchorMin": [0.5, 1], "m_AnchorMax": [0.5, 1], "m_Pivot": [0.5, 1],
+           "m_AnchoredPosition": [0, -40], "m_SizeDelta": [200, 80]},
+          {"type": "UIImage", "m_Color": "#33AA55", "m_CornerRadius": 20},
+          {"type": "UIText", "m_Text": "Play <color=#FFD700>now</color>", "m_FontSize": 30},
+          {"type": "UIButton", "m_Target": "/Target", "m_Method": "Tap"}]}]}]})",
+                             "hud.json");
+    t.Start();
+    for (glm::vec2 screen : {glm::vec2(540, 960), glm::vec2(1080, 1920)}) {
+        UiLayout layout;
+        UiDrawData ui;
+        layout.Build(t.GetScene(), CameraView{}, screen, ui);
+        const float s = screen.y / 960.0f;
+        EXPECT_FLOAT_EQ(ui.scale, s);
+        ASSERT_EQ(ui.commands.size(), 2u);
+        const auto& text = std::get<UiTextCmd>(ui.commands[1]);
+        ASSERT_EQ(text.runs.size(), 2u);
+        EXPECT_EQ(text.runs[1].text, "now");
+        // The button spans x 170..370 and y 840..920 in design pixels.
+        EXPECT_NE(layout.ButtonAt(glm::vec2(270, 880) * s), nullptr);
+        EXPECT_EQ(layout.ButtonAt(glm::vec2(270, 830) * s), nullptr);
+        EXPECT_EQ(layout.ButtonAt(glm::vec2(160, 880) * s), nullptr);
+    }
+    UIButton* button = t.GetScene().Find("/HUD/Play")->GetComponent<UIButton>();
+    EXPECT_TRUE(button->Press());
+    EXPECT_EQ(t.GetScene().Find("/Target")->GetComponent<Tapped>()->m_Taps, 1);
+    button->m_Interactable = false;
+    EXPECT_FALSE(button->Press());
+}
+
+TEST_F(UiLayoutTest, WorldCanvasElementsHangAtTheirObjectsAndShrinkWithDistance) {
+    TestEngine t;
+    t.Content().AddSceneText(R"({"objects": [
+      {"name": "World", "components": [{"type": "Canvas", "m_Mode": "World", "m_WorldScale": 0.01}], "children": [
+        {"name": "Near", "position": [0, 0, 5], "components": [{"type": "RectTransform", "m_SizeDelta": [100, 20]}, {"type": "UIImage"}]},
+        {"name": "Far", "position": [0, 0, 10], "components": [{"type": "RectTransform", "m_SizeDelta": [100, 20]}, {"type": "UIImage"}]},
+        {"name": "Behind", "position": [0, 0, -5], "components": [{"type": "RectTransform"}, {"type": "UIImage"}]}]}]})",
+                             "world.json");
+    t.Start();
+    CameraView camera;
+    camera.fovYDegrees = 60.0f;
+    UiLayout layout;
+    UiDrawData ui;
+    layout.Build(t.GetScene(), camera, {540, 960}, ui);
+    ASSERT_EQ(ui.commands.size(), 2u); // the one behind the camera is not drawn
+    const UiRect nearRect = std::get<UiRoundedRectCmd>(ui.commands[0]).rect;
+    const UiRect farRect = std::get<UiRoundedRectCmd>(ui.commands[1]).rect;
+    EXPECT_NEAR(nearRect.Centre().x, 270.0f, 0.5f);
+    EXPECT_NEAR(nearRect.Centre().y, 480.0f, 0.5f);
+    EXPECT_NEAR(nearRect.Size().x, 2.0f * farRect.Size().x, 0.01f);
+    // One world unit at 5 units' distance with a 60 degree view of 960 px: 960 / (2 * 5 * tan 30).
+    EXPECT_NEAR(nearRect.Size().x, 100 * 0.01f * 960.0f / (2.0f * 5.0f * std::tan(glm::radians(30.0f))),
+                0.05f);
+}
+
+} // namespace
+} // namespace tw::test
