@@ -175,18 +175,38 @@ void ContentLibrary::LoadDirectory(const std::filesystem::path& contentDir) {
             m_Templates[name] = TemplateSource{ParseFile(file, file.string()), file.string(), nullptr, false};
         }
     }
-    for (const std::string& sceneFile : strings("scenes")) {
-        const fs::path file = contentDir / sceneFile;
-        m_SceneJson.push_back(std::make_unique<Json>(ParseFile(file, file.string())));
-        m_Scenes.push_back(std::make_unique<Scene>(nullptr, m_Time, false));
-        const Json& sceneJson = *m_SceneJson.back();
-        if (!sceneJson.is_object() || !sceneJson.contains("objects") || !sceneJson["objects"].is_array()) {
-            throw SceneDataError(file.string(), "", "objects",
-                                 "a scene file is an object with an \"objects\" array");
+    // A scene is one file or a list of files that together make one scene (so subsystems can keep
+    // their objects apart); references may cross between the files of one scene.
+    const Json& scenes = m_Manifest.value("scenes", Json::array());
+    if (!scenes.is_array()) {
+        throw SceneDataError(manifestLabel, "", "scenes", "expected an array of scene files");
+    }
+    for (const Json& entry : scenes) {
+        std::vector<std::string> files;
+        if (entry.is_string()) {
+            files.push_back(entry.get<std::string>());
+        } else if (entry.is_array() && !entry.empty() &&
+                   std::all_of(entry.begin(), entry.end(), [](const Json& j) { return j.is_string(); })) {
+            for (const Json& f : entry) {
+                files.push_back(f.get<std::string>());
+            }
+        } else {
+            throw SceneDataError(manifestLabel, "", "scenes",
+                                 "each scene is a file name or a list of file names");
         }
-        // Templates are built first, on demand, so scenes can copy them.
-        for (const Json& object : sceneJson["objects"]) {
-            Build(*m_Scenes.back(), object, file.string(), nullptr, nullptr, false);
+        m_Scenes.push_back(std::make_unique<Scene>(nullptr, m_Time, false));
+        for (const std::string& sceneFile : files) {
+            const fs::path file = contentDir / sceneFile;
+            m_SceneJson.push_back(std::make_unique<Json>(ParseFile(file, file.string())));
+            const Json& sceneJson = *m_SceneJson.back();
+            if (!sceneJson.is_object() || !sceneJson.contains("objects") ||
+                !sceneJson["objects"].is_array()) {
+                throw SceneDataError(file.string(), "", "objects",
+                                     "a scene file is an object with an \"objects\" array");
+            }
+            for (const Json& object : sceneJson["objects"]) {
+                Build(*m_Scenes.back(), object, file.string(), nullptr, nullptr, false);
+            }
         }
     }
     for (auto& [name, source] : m_Templates) {
@@ -200,15 +220,19 @@ void ContentLibrary::AddTemplateText(const std::string& name, std::string_view t
     m_Templates[name] = TemplateSource{ParseText(text, fileLabel), fileLabel, nullptr, false};
 }
 
-void ContentLibrary::AddSceneText(std::string_view text, const std::string& fileLabel) {
+void ContentLibrary::AddSceneText(std::string_view text, const std::string& fileLabel, int sceneIndex) {
     m_SceneJson.push_back(std::make_unique<Json>(ParseText(text, fileLabel)));
-    m_Scenes.push_back(std::make_unique<Scene>(nullptr, m_Time, false));
+    if (sceneIndex < 0 || sceneIndex >= static_cast<int>(m_Scenes.size())) {
+        m_Scenes.push_back(std::make_unique<Scene>(nullptr, m_Time, false));
+        sceneIndex = static_cast<int>(m_Scenes.size()) - 1;
+    }
+    Scene& scene = *m_Scenes[static_cast<std::size_t>(sceneIndex)];
     const Json& sceneJson = *m_SceneJson.back();
     if (!sceneJson.is_object() || !sceneJson.contains("objects") || !sceneJson["objects"].is_array()) {
         throw SceneDataError(fileLabel, "", "objects", "a scene file is an object with an \"objects\" array");
     }
     for (const Json& object : sceneJson["objects"]) {
-        Build(*m_Scenes.back(), object, fileLabel, nullptr, nullptr, false);
+        Build(scene, object, fileLabel, nullptr, nullptr, false);
     }
 }
 

@@ -46,14 +46,16 @@ public:
     ~ContentLibrary();
 
     // Reads <dir>/game.json: { "layers": [...], "tags": [...], "templates": "templates",
-    // "scenes": ["scenes/Home.json"], ... }. Throws SceneDataError.
+    // "scenes": ["scenes/Home.json", ["scenes/A.json", "scenes/A-more.json"]], ... }: each scene is a file
+    // or a list of files that make one scene. Throws SceneDataError.
     void LoadDirectory(const std::filesystem::path& contentDir);
 
     // Pieces for tests and tools: add texts, then Resolve() reads every field.
     void DefineLayers(const std::vector<std::string>& names) { m_Layers.Define(names); }
     void DefineTags(const std::vector<std::string>& tags);
     void AddTemplateText(const std::string& name, std::string_view text, const std::string& fileLabel);
-    void AddSceneText(std::string_view text, const std::string& fileLabel);
+    // Adds a file's objects to scene number sceneIndex (a new scene when it equals SceneCount()).
+    void AddSceneText(std::string_view text, const std::string& fileLabel, int sceneIndex = -1);
     void Resolve();
 
     GameObject* FindTemplate(std::string_view name) const;

@@ -81,6 +81,19 @@ TEST_F(SceneData, SceneCanPlaceTemplateCopiesWithChanges) {
     EXPECT_FLOAT_EQ(t.GetScene().Find("/Left")->GetTransform().Position().x, -1.0f);
 }
 
+TEST_F(SceneData, OneSceneFromSeveralFilesWithReferencesAcrossThem) {
+    TestEngine t;
+    t.Content().AddSceneText(
+        R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "m_Target": "/B"}]}]})", "a.json");
+    t.Content().AddSceneText(
+        R"({"objects": [{"name": "B", "components": [{"type": "Recorder", "m_Target": "/A"}]}]})", "b.json",
+        0);
+    t.Start();
+    EXPECT_EQ(t.Content().SceneCount(), 1);
+    EXPECT_EQ(t.GetScene().Find("/A")->GetComponent<Recorder>()->m_Target.Get(), t.GetScene().Find("/B"));
+    EXPECT_EQ(t.GetScene().Find("/B")->GetComponent<Recorder>()->m_Target.Get(), t.GetScene().Find("/A"));
+}
+
 struct BadData {
     const char* label;
     const char* scene;
