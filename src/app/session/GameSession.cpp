@@ -1,5 +1,6 @@
 #include "app/session/GameSession.h"
 
+#include "app/session/GameHooks.h"
 #include "game/GameTypes.h"
 #include "platform/PlatformTypes.h"
 #include "platform/core/Reflection.h"
@@ -14,6 +15,7 @@ void RegisterAllTypes() {
     registered = true;
     RegisterPlatformTypes(TypeRegistry::Global());
     RegisterGameTypes(TypeRegistry::Global());
+    InstallGameScenarioHooks();
 }
 
 GameSession::GameSession(SessionOptions options) : m_Options(std::move(options)) {

@@ -16,7 +16,10 @@ Engine::Engine(ContentLibrary& content, EngineOptions options)
 
 Engine::~Engine() {
     m_Scene.DestroyAllExceptKept();
-    g_Current = m_Previous;
+    // Engines normally end last-made first; if not, the current one stays current.
+    if (g_Current == this) {
+        g_Current = m_Previous;
+    }
 }
 
 Engine& Engine::Get() {

@@ -1,0 +1,22 @@
+#include "game/core/CoreTypes.h"
+
+#include "game/core/GameManager.h"
+#include "game/core/GameProps.h"
+#include "game/core/PlayerData.h"
+#include "game/core/Vibration.h"
+#include "platform/core/Reflection.h"
+
+void RegisterCoreTypes(tw::TypeRegistry& registry) {
+    registry.Register<GameManager>("GameManager");
+    // Once per process, however often the types are registered.
+    static const bool resetsAdded = [] {
+        tw::TypeRegistry::Global().AddStaticReset([] {
+            PlayerData::m_Player.reset();
+            GameProps::bUseVibration = false;
+            Vibration::m_Vibrator = nullptr;
+            GameManager::instance = nullptr;
+        });
+        return true;
+    }();
+    (void)resetsAdded;
+}

@@ -1,0 +1,187 @@
+#include "game/core/GameManager.h"
+
+#include "game/core/PlayerData.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Transform.h"
+#include "platform/text/Rounding.h"
+
+#include <algorithm>
+#include <climits>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+
+void GameManager::Awake() {
+    instance = this;
+    m_GameLostEvent = GameEvent();
+    // Stand-in until PlayerController exists: the army loads the record at its creation, right after filling
+    // its own slot (a new record takes its starting values from it); then this call goes.
+    PlayerData::Load();
+}
+
+void GameManager::Start() {
+    SpawnFarms();
+    CheckFarmAreaUnlocks();
+}
+
+void GameManager::OnApplicationPause(bool /*paused*/) {
+    // Going to the background and coming back both save: the app may never get another chance.
+    PlayerData::Save();
+}
+
+void GameManager::OnApplicationQuit() {
+    PlayerData::Save();
+}
+
+void GameManager::SpawnFarms() {
+    if (!m_PFFarmArea || !m_FirstFarmAreaSpawnPoint) {
+        return;
+    }
+    const glm::vec3 first = m_FirstFarmAreaSpawnPoint->GetTransform().Position();
+    const glm::quat noRotation(1.0f, 0.0f, 0.0f, 0.0f);
+    int price = 0;
+    float multiplier = 1.0f;
+    int row = 0;
+    glm::vec3 last = first;
+    for (int j = 0; j < m_AmountOfFarms; ++j) {
+        ++row;
+        FarmAreaController* plot = nullptr;
+        if (j == 0) {
+            plot = GetScene().Instantiate(m_PFFarmArea, first, noRotation);
+            if (plot == nullptr) {
+                return;
+            }
+            // Plot 0's own values drive the whole progression.
+            price = plot->m_UnlockPrice;
+            multiplier = plot->m_UnlockPriceMultiplier;
+        } else {
+            glm::vec3 position = last;
+            if (row > m_FarmsPerRow) {
+                position.x = first.x;
+                position.z = last.z + m_FarmDistanceZ;
+                row = 1;
+            } else {
+                position.x = last.x + m_FarmDistanceX;
+            }
+            plot = GetScene().Instantiate(m_PFFarmArea, position, noRotation);
+            if (plot == nullptr) {
+                return;
+            }
+            // Single precision, halves to even: 22.5 tens are 220, 49.5 tens are 500. A progression that
+            // outgrows the int range stays at the largest price instead of wrapping round.
+            const long long tens = tw::RoundHalfEven(multiplier * static_cast<float>(price) / 10.0f);
+            price = static_cast<int>(
+                std::clamp(tens * 10, static_cast<long long>(INT_MIN), static_cast<long long>(INT_MAX)));
+        }
+        plot->m_IdExtensionsForSave = j;
+        plot->InitUnlockPrice(price);
+        m_FarmAreaController.emplace_back(plot);
+        last = plot->GetTransform().Position();
+    }
+}
+
+void GameManager::CheckFarmAreaUnlocks() {
+    if (!PlayerData::m_Player) {
+        return;
+    }
+    const int owned = PlayerData::m_Player->m_FarmSize;
+    for (std::size_t i = 0; i < m_FarmAreaController.size(); ++i) {
+        FarmAreaController* plot = m_FarmAreaController[i].Get();
+        if (plot == nullptr) {
+            continue;
+        }
+        if (static_cast<long long>(i) >= owned) {
+            plot->EnablePurchasingArea(true);
+            return;
+        }
+        if (!plot->m_IsUnlocked) {
+            plot->m_IsUnlocked = true;
+            plot->Init();
+        }
+    }
+}
+
+void GameManager::UpdateFarmsOnUpgrade() {
+    for (const tw::Ref<FarmAreaController>& ref : m_FarmAreaController) {
+        if (FarmAreaController* plot = ref.Get(); plot != nullptr && plot->m_IsUnlocked) {
+            plot->DeleteSpawnedFarms();
+            plot->SpawnCrops();
+        }
+    }
+}
+
+void GameManager::BeginBattle() {
+    if (m_CurrentGameState != GameState::Gathering) {
+        return;
+    }
+    m_CurrentGameState = GameState::Battle;
+    // GameUIController.instance->UpdateBattleText() and ->StartProgressBarCounter() once the HUD exists.
+    // WaveController.m_Instance->StartBattle() once the waves exist.
+    // EnableCannon(true) on every cannon of m_CannonControllers, in array order, once the cannons exist.
+    // BuildingsManager.instance->EnableHealthBars() once the buildings exist.
+    // PlayerController.instance->UpdateIndicator(), then
+    // ->DisableBagOnSnake(its m_ResourceBagCount, false) and ->ShowHandheldWeapons() once the army exists.
+    DisableObjectsInBattle(true);
+    // AnalitycsController.m_Instance->CallProgressionEvent(Start, "Level " + WaveController
+    // m_CurrentBattleId) once analytics and the waves exist.
+}
+
+void GameManager::EndBattle(bool gameWon) {
+    if (m_CurrentGameState == GameState::BattleEnd) {
+        return;
+    }
+    StartCoroutine<&GameManager::IE_EndBattle>(gameWon);
+}
+
+tw::Routine GameManager::IE_EndBattle(bool gameWon) {
+    // Runs at once inside EndBattle, so a second EndBattle in the same frame already finds BattleEnd.
+    m_CurrentGameState = GameState::BattleEnd;
+    // StopAllCoroutines() on WaveController.m_Instance (ends enemy spawning) once the waves exist.
+    // GameUIController.instance->m_Joystick->SetActive(false) once the HUD exists.
+    // PlayerController.instance->UpdateIndicator() once the army exists.
+    co_await tw::WaitForSeconds(m_DelayTillGameOverScreen);
+    if (gameWon) {
+        // The wave controller has already advanced the battle number, so "Level " + (m_CurrentBattleId - 1)
+        // names the battle just won:
+        // AnalitycsController.m_Instance->CallProgressionEvent(Complete, that text) once analytics exist.
+        // PlayerController.instance->StartDancing() once the army exists.
+        // CameraController.instance->m_GameOverTarget = the leader's m_CameraWinPos once the camera exists.
+        // GameUIController.instance->ShowGameWon() (which pays the reward) once the HUD exists.
+    } else {
+        m_GameLostEvent.Invoke();
+        // AnalitycsController.m_Instance->CallProgressionEvent(Fail, "Level " + m_CurrentBattleId) once
+        // analytics exist.
+        // CameraController.instance->m_GameOverTarget = MainBaseController.instance->m_DefeatCameraPosition
+        // once the camera and the main base exist.
+        // GameUIController.instance->ShowGameOver() once the HUD exists.
+    }
+}
+
+void GameManager::GoToCastle() {
+    PlayerData::Save();
+    GetEngine().LoadScene(0);
+}
+
+void GameManager::DisableObjectsInBattle(bool _Disable) {
+    for (const tw::Ref<tw::GameObject>& object : m_ObjectsToDisableWhileInBattle) {
+        if (object) {
+            object->SetActive(!_Disable);
+        }
+    }
+}
+
+void GameManager::Reflect(tw::TypeBuilder<GameManager>& t) {
+    t.Field("m_CurrentGameState", &GameManager::m_CurrentGameState);
+    t.Field("m_AmountOfFarms", &GameManager::m_AmountOfFarms).Range(0, 100000);
+    t.Field("m_PFFarmArea", &GameManager::m_PFFarmArea);
+    t.Field("m_FirstFarmAreaSpawnPoint", &GameManager::m_FirstFarmAreaSpawnPoint);
+    t.Field("m_FarmsPerRow", &GameManager::m_FarmsPerRow);
+    t.Field("m_FarmDistanceX", &GameManager::m_FarmDistanceX);
+    t.Field("m_FarmDistanceZ", &GameManager::m_FarmDistanceZ);
+    t.Field("m_DelayTillGameOverScreen", &GameManager::m_DelayTillGameOverScreen).Range(0, 3600);
+    t.Field("m_ObjectsToDisableWhileInBattle", &GameManager::m_ObjectsToDisableWhileInBattle);
+    t.Field("m_FarmAreaController", &GameManager::m_FarmAreaController);
+    t.Method("BeginBattle", &GameManager::BeginBattle);
+    t.Method("GoToCastle", &GameManager::GoToCastle);
+}
