@@ -1,3 +1,4 @@
+#include "app/WindowedGame.h"
 #include "app/session/GameSession.h"
 #include "app/session/ScenarioRunner.h"
 #include "platform/core/Content.h"
@@ -108,8 +109,18 @@ int main(int argc, char** argv) {
         if (flags.headless) {
             return RunHeadless(flags, dataDir);
         }
-        std::cerr << "this build has no window yet; run with --headless\n";
-        return RunHeadless(flags, dataDir);
+        tw::SessionOptions options;
+        options.contentDir = flags.contentDir;
+        options.dataDir = dataDir;
+        options.seed = flags.seed;
+        options.dev = flags.dev;
+        tw::WindowOptions window;
+        window.width = flags.width;
+        window.height = flags.height;
+        window.fullscreen = flags.fullscreen;
+        window.screenshotAfterFrames = flags.screenshotAfterFrames;
+        window.screenshotFile = flags.screenshot;
+        return tw::RunWindowed(options, window);
     } catch (const tw::SceneDataError& e) {
         std::cerr << "tarnwick: bad scene data: " << e.what() << "\n";
     } catch (const tw::StorageError& e) {

@@ -1,5 +1,6 @@
 #include "platform/PlatformTypes.h"
 
+#include "platform/animation/Animator.h"
 #include "platform/core/Reflection.h"
 #include "platform/graphics/GraphicsComponents.h"
 #include "platform/ui/UiComponents.h"
@@ -9,6 +10,7 @@ namespace tw {
 void RegisterPlatformTypes(TypeRegistry& registry) {
     RegisterGraphicsTypes(registry);
     RegisterUiTypes(registry);
+    RegisterAnimationTypes(registry);
 }
 
 } // namespace tw

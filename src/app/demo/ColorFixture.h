@@ -21,9 +21,9 @@ struct ColorFixtureObject {
 };
 
 inline constexpr std::array<ColorFixtureObject, 4> COLOR_FIXTURE_OBJECTS{{
-    {MeshKind::Box, {-2.5f, 1.0f, 0.0f}, 1.6f, {0.9f, 0.1f, 0.1f, 1.0f}},     // left: red
-    {MeshKind::Box, {2.5f, 1.0f, 0.0f}, 1.6f, {0.1f, 0.8f, 0.2f, 1.0f}},      // right: green
-    {MeshKind::Sphere, {0.0f, 3.6f, 0.0f}, 1.6f, {0.15f, 0.3f, 0.9f, 1.0f}},  // above: blue
+    {MeshKind::Box, {-1.8f, 1.0f, 0.0f}, 1.2f, {0.9f, 0.1f, 0.1f, 1.0f}},        // left: red
+    {MeshKind::Box, {1.8f, 1.0f, 0.0f}, 1.2f, {0.1f, 0.8f, 0.2f, 1.0f}},         // right: green
+    {MeshKind::Sphere, {0.0f, 3.6f, 0.0f}, 1.6f, {0.15f, 0.3f, 0.9f, 1.0f}},     // above: blue
     {MeshKind::Cylinder, {0.0f, -1.4f, 0.0f}, 1.4f, {0.95f, 0.85f, 0.1f, 1.0f}}, // below: yellow
 }};
 

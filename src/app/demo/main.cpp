@@ -1,6 +1,7 @@
 // tw_render_demo: a window with a test scene for the renderer, the UI drawing and the input backends.
 #include "app/demo/ColorFixture.h"
 #include "app/demo/DemoScene.h"
+#include "app/demo/UiGallery.h"
 #include "platform/backend/GlRenderer.h"
 #include "platform/backend/Screenshot.h"
 #include "platform/backend/SdlAudio.h"
@@ -60,6 +61,7 @@ int Run(const Options& options) {
     tw::SdlHaptics haptics;
 
     const bool colorFixture = options.fixture == "colors";
+    const bool uiGallery = options.fixture == "ui";
     tw::DemoScene scene;
     tw::RenderFrame frame;
     tw::UiDrawData uiData;
@@ -69,7 +71,7 @@ int Run(const Options& options) {
     for (;; ++frameIndex) {
         const glm::ivec2 drawable = window.DrawableSize();
         const tw::BackendInput& in = input.Pump(glm::vec2(window.WindowSize()), glm::vec2(drawable));
-        if (in.quitRequested || in.Pressed(tw::Key::Escape)) {
+        if (in.quitRequested || in.Pressed(tw::BackendKey::Escape)) {
             break;
         }
         if (in.fullscreenToggle) {
@@ -87,6 +89,10 @@ int Run(const Options& options) {
         if (colorFixture) {
             tw::BuildColorFixtureFrame(frame);
             tw::BuildColorFixtureUi(uiData, glm::vec2(drawable));
+        } else if (uiGallery) {
+            tw::BuildColorFixtureFrame(frame);
+            frame.items.clear();
+            tw::BuildUiGallery(uiData, glm::vec2(drawable), static_cast<float>(frameIndex) * FRAME_TIME);
         } else {
             scene.Step(FRAME_TIME, current.joystick);
             if (scene.BurstFired()) {
@@ -101,8 +107,9 @@ int Run(const Options& options) {
         maxUiDrawCalls = std::max(maxUiDrawCalls, ui.LastFrameStats().drawCalls);
 
         const bool shotDue = !options.screenshot.empty() && frameIndex + 1 >= options.screenshotAfterFrames;
-        if (shotDue || current.Pressed(tw::Key::F12)) {
-            const std::string path = shotDue ? options.screenshot : fmt::format("tw_render_demo_{}.png", frameIndex);
+        if (shotDue || current.Pressed(tw::BackendKey::F12)) {
+            const std::string path =
+                shotDue ? options.screenshot : fmt::format("tw_render_demo_{}.png", frameIndex);
             if (!tw::WriteScreenshotPng(path, drawable)) {
                 return 1;
             }
@@ -128,7 +135,7 @@ int Run(const Options& options) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
     Options options;
     CLI::App app{"Renderer, UI and input test scene"};
     app.add_option("--width", options.width, "Window width in points")->check(CLI::Range(64, 8192));
@@ -142,13 +149,11 @@ int main(int argc, char** argv) {
         ->check(CLI::NonNegativeNumber);
     app.add_option("--screenshot", options.screenshot, "Write a PNG of the frame and quit");
     app.add_option("--fixture", options.fixture, "Draw a test fixture instead of the scene")
-        ->check(CLI::IsMember({"none", "colors"}));
+        ->check(CLI::IsMember({"none", "colors", "ui"}));
     app.add_flag("--demo-drag", options.demoDrag, "Drag the joystick in a circle by itself");
     CLI11_PARSE(app, argc, argv);
-    try {
-        return Run(options);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "tw_render_demo: %s\n", error.what());
-        return 1;
-    }
+    return Run(options);
+} catch (const std::exception& error) {
+    std::fprintf(stderr, "tw_render_demo: %s\n", error.what());
+    return 1;
 }

@@ -3,6 +3,7 @@
 #include "app/session/GameHooks.h"
 #include "game/GameTypes.h"
 #include "platform/PlatformTypes.h"
+#include "platform/animation/AnimationSystem.h"
 #include "platform/core/Reflection.h"
 
 namespace tw {
@@ -22,6 +23,8 @@ GameSession::GameSession(SessionOptions options) : m_Options(std::move(options))
     RegisterAllTypes();
     m_Content = std::make_unique<ContentLibrary>(m_ContentTime);
     m_Content->LoadDirectory(m_Options.contentDir);
+    m_Animators.Load(*m_Content);
+    AnimationSystem(m_Animators).Validate(*m_Content);
     std::filesystem::create_directories(m_Options.dataDir);
     m_Settings = std::make_unique<SettingsStore>(m_Options.dataDir / "settings.db");
     if (m_Options.clockStart) {
@@ -50,6 +53,7 @@ void GameSession::StartEngine() {
     services.serviceAnalytics = m_Service.get();
     services.input = &m_Input;
     m_Input = InputState{};
+    m_Systems.push_back(std::make_unique<AnimationSystem>(m_Animators));
     m_Engine = std::make_unique<Engine>(
         *m_Content, EngineOptions{m_Options.seed, m_Settings.get(), m_Clock.get(), services});
     for (auto& system : m_Systems) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/animation/AnimatorControllerLibrary.h"
 #include "platform/core/Content.h"
 #include "platform/core/Engine.h"
 #include "platform/core/WallClock.h"
@@ -68,8 +69,9 @@ private:
     void StopEngine();
 
     SessionOptions m_Options;
-    std::unique_ptr<ContentLibrary> m_Content;
     Time m_ContentTime;
+    std::unique_ptr<ContentLibrary> m_Content;
+    AnimatorControllerLibrary m_Animators;
     std::unique_ptr<SettingsStore> m_Settings;
     std::unique_ptr<IWallClock> m_Clock;
     SimulatedWallClock* m_SimulatedClock = nullptr;

@@ -9,8 +9,8 @@
 
 namespace tw {
 
-enum class Key { A, C, D, Escape, F12, Return };
-inline constexpr std::size_t KEY_COUNT = 6;
+enum class BackendKey { A, C, D, Escape, F12, Return };
+inline constexpr std::size_t BACKEND_KEY_COUNT = 6;
 
 struct PointerPress {
     // Drawable pixels, origin top-left.
@@ -25,8 +25,8 @@ struct BackendInput {
     glm::vec2 joystick{0.0f};
     JoystickVisual joystickVisual;
 
-    std::array<bool, KEY_COUNT> keyHeld{};
-    std::array<bool, KEY_COUNT> keyPressed{};
+    std::array<bool, BACKEND_KEY_COUNT> keyHeld{};
+    std::array<bool, BACKEND_KEY_COUNT> keyPressed{};
     bool fullscreenToggle = false; // Alt+Enter
 
     std::vector<PointerPress> pointerPresses;
@@ -41,8 +41,8 @@ struct BackendInput {
     bool resized = false;
     bool quitRequested = false;
 
-    bool Held(Key key) const { return keyHeld[static_cast<std::size_t>(key)]; }
-    bool Pressed(Key key) const { return keyPressed[static_cast<std::size_t>(key)]; }
+    bool Held(BackendKey key) const { return keyHeld[static_cast<std::size_t>(key)]; }
+    bool Pressed(BackendKey key) const { return keyPressed[static_cast<std::size_t>(key)]; }
 };
 
 } // namespace tw

@@ -185,8 +185,10 @@ void main() {
 constexpr GLuint INSTANCE_WORLD_LOCATION = 2;
 constexpr GLuint INSTANCE_COLOR_LOCATION = 6;
 
+// GL takes offsets into the bound buffer as pointers.
 const void* ByteOffset(std::size_t bytes) {
-    return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(bytes));
+    const auto offset = static_cast<std::uintptr_t>(bytes);
+    return reinterpret_cast<const void*>(offset); // NOLINT(performance-no-int-to-ptr)
 }
 
 // Grows a dynamic buffer geometrically so a steady frame only re-fills it.
@@ -260,11 +262,14 @@ void GlRenderer::CreateMeshes() {
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
                      data.vertices.data(), GL_STATIC_DRAW);
         glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), ByteOffset(offsetof(MeshVertex, position)));
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              ByteOffset(offsetof(MeshVertex, position)));
         glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), ByteOffset(offsetof(MeshVertex, normal)));
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              ByteOffset(offsetof(MeshVertex, normal)));
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indexBuffer);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint16_t)),
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint16_t)),
                      data.indices.data(), GL_STATIC_DRAW);
         mesh.indexCount = static_cast<GLsizei>(data.indices.size());
         for (GLuint column = 0; column < 4; ++column) {
@@ -280,7 +285,8 @@ void GlRenderer::CreateMeshes() {
 void GlRenderer::CreateShadowMap() {
     GLint maxTexture = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
-    m_ShadowSize = std::clamp(m_Settings.shadow.mapSize, SHADOW_MAP_MIN, std::max(maxTexture, SHADOW_MAP_MIN));
+    m_ShadowSize =
+        std::clamp(m_Settings.shadow.mapSize, SHADOW_MAP_MIN, std::max(maxTexture, SHADOW_MAP_MIN));
     m_Settings.shadow.mapSize = m_ShadowSize;
     glGenTextures(1, &m_ShadowTexture);
     glBindTexture(GL_TEXTURE_2D, m_ShadowTexture);
@@ -515,7 +521,8 @@ void GlRenderer::DrawParticles(const RenderFrame& frame) {
 
     glBindVertexArray(m_ParticleVao);
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(Particle), ByteOffset(offsetof(Particle, position)));
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(Particle),
+                          ByteOffset(offsetof(Particle, position)));
     glVertexAttribDivisor(1, 1);
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Particle), ByteOffset(offsetof(Particle, color)));

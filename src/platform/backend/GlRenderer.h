@@ -57,8 +57,8 @@ private:
     void BindInstances(const Mesh& mesh, std::uint32_t firstInstance) const;
     void DrawShadowPass(const glm::mat4& lightViewProjection);
     void DrawSky(const RenderFrame& frame);
-    void DrawMeshes(const RenderFrame& frame, const glm::mat4& viewProjection, const glm::mat4& lightViewProjection,
-                    glm::ivec2 size);
+    void DrawMeshes(const RenderFrame& frame, const glm::mat4& viewProjection,
+                    const glm::mat4& lightViewProjection, glm::ivec2 size);
     void DrawParticles(const RenderFrame& frame);
 
     GlRendererSettings m_Settings;

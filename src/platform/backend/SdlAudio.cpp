@@ -17,7 +17,8 @@ constexpr int REQUESTED_RATE = 44100;
 constexpr int MIXER_CHANNELS = 16;
 
 // Our mono float samples in whatever format and layout the device opened with.
-std::vector<std::uint8_t> ToDeviceFormat(const std::vector<float>& mono, int rate, Uint16 format, int channels) {
+std::vector<std::uint8_t> ToDeviceFormat(const std::vector<float>& mono, int rate, Uint16 format,
+                                         int channels) {
     std::vector<Sint16> pcm(mono.size());
     std::transform(mono.begin(), mono.end(), pcm.begin(), [](float s) {
         return static_cast<Sint16>(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f));
@@ -27,7 +28,8 @@ std::vector<std::uint8_t> ToDeviceFormat(const std::vector<float>& mono, int rat
         return {};
     }
     const auto sourceBytes = static_cast<int>(pcm.size() * sizeof(Sint16));
-    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(sourceBytes) * static_cast<std::size_t>(std::max(cvt.len_mult, 1)));
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(sourceBytes) *
+                                     static_cast<std::size_t>(std::max(cvt.len_mult, 1)));
     if (sourceBytes > 0) {
         std::memcpy(buffer.data(), pcm.data(), static_cast<std::size_t>(sourceBytes));
     }

@@ -40,7 +40,8 @@ int SdlHaptics::Pulse(int milliseconds) {
             continue;
         }
         const Uint16 strength = StrengthFor(milliseconds);
-        if (SDL_GameControllerRumble(controller, strength, strength, static_cast<Uint32>(milliseconds)) == 0) {
+        if (SDL_GameControllerRumble(controller, strength, strength, static_cast<Uint32>(milliseconds)) ==
+            0) {
             ++rumbled;
         }
     }

@@ -13,27 +13,27 @@ namespace {
 
 constexpr float STICK_MAX = 32767.0f;
 
-std::optional<Key> MapKey(SDL_Keycode code) {
+std::optional<BackendKey> MapKey(SDL_Keycode code) {
     switch (code) {
     case SDLK_a:
-        return Key::A;
+        return BackendKey::A;
     case SDLK_c:
-        return Key::C;
+        return BackendKey::C;
     case SDLK_d:
-        return Key::D;
+        return BackendKey::D;
     case SDLK_ESCAPE:
-        return Key::Escape;
+        return BackendKey::Escape;
     case SDLK_F12:
-        return Key::F12;
+        return BackendKey::F12;
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
-        return Key::Return;
+        return BackendKey::Return;
     default:
         return std::nullopt;
     }
 }
 
-std::size_t KeyIndex(Key key) {
+std::size_t KeyIndex(BackendKey key) {
     return static_cast<std::size_t>(key);
 }
 
@@ -112,14 +112,14 @@ void SdlInput::HandleEvent(const SDL_Event& event) {
         break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
-        const std::optional<Key> key = MapKey(event.key.keysym.sym);
+        const std::optional<BackendKey> key = MapKey(event.key.keysym.sym);
         if (!key) {
             break;
         }
         const bool down = event.type == SDL_KEYDOWN;
         if (down && event.key.repeat == 0) {
             m_Input.keyPressed[KeyIndex(*key)] = true;
-            if (*key == Key::Return && (event.key.keysym.mod & KMOD_ALT) != 0) {
+            if (*key == BackendKey::Return && (event.key.keysym.mod & KMOD_ALT) != 0) {
                 m_Input.fullscreenToggle = true;
             }
         }
@@ -156,8 +156,7 @@ void SdlInput::HandleEvent(const SDL_Event& event) {
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
-        const PointerPress pointer =
-            ToPointer(glm::vec2(event.tfinger.x, event.tfinger.y) * m_DrawableSize);
+        const PointerPress pointer = ToPointer(glm::vec2(event.tfinger.x, event.tfinger.y) * m_DrawableSize);
         const long long finger = event.tfinger.fingerId;
         m_Input.pointerScreen = pointer.screen;
         if (event.type == SDL_FINGERDOWN) {

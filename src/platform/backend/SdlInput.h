@@ -3,11 +3,10 @@
 #include "platform/backend/BackendInput.h"
 #include "platform/backend/VirtualJoystick.h"
 
+#include <SDL_events.h>
+#include <SDL_gamecontroller.h>
 #include <glm/vec2.hpp>
 #include <vector>
-
-union SDL_Event;
-struct _SDL_GameController;
 
 namespace tw {
 
@@ -40,7 +39,7 @@ private:
     glm::vec2 m_WindowSize{1.0f};
     glm::vec2 m_DrawableSize{1.0f};
     glm::vec2 m_Stick{0.0f};
-    std::vector<_SDL_GameController*> m_Controllers;
+    std::vector<SDL_GameController*> m_Controllers;
 };
 
 } // namespace tw

@@ -31,7 +31,8 @@ class Writer {
 public:
     Writer(int sampleRate, float seconds)
         : m_Rate(static_cast<float>(sampleRate)),
-          m_Samples(static_cast<std::size_t>(std::max(0.0f, seconds) * static_cast<float>(sampleRate)), 0.0f) {}
+          m_Samples(static_cast<std::size_t>(std::max(0.0f, seconds) * static_cast<float>(sampleRate)),
+                    0.0f) {}
 
     float Rate() const { return m_Rate; }
     std::size_t Size() const { return m_Samples.size(); }
@@ -39,7 +40,10 @@ public:
     void Add(std::size_t i, float value) { m_Samples[i] += value; }
 
     // A sine tone starting at `start` with an exponential decay and a short attack against clicks.
-    void Tone(float start, float length, float frequency, float amplitude, float decay, float vibrato = 0.0f) {
+    void Tone(float start, float length, float frequency, float amplitude, float decay,
+              float vibrato = 0.0f) {
+        // A note running past the end still fades out instead of being cut off with a click.
+        length = std::min(length, static_cast<float>(m_Samples.size()) / m_Rate - start);
         const std::size_t first = static_cast<std::size_t>(start * m_Rate);
         const std::size_t count = static_cast<std::size_t>(length * m_Rate);
         float phase = 0.0f;
@@ -86,7 +90,8 @@ std::vector<float> Pop(int rate) {
     for (std::size_t i = 0; i < w.Size(); ++i) {
         const float t = w.Time(i);
         phase += TWO_PI * (220.0f + 700.0f * std::exp(-t * 40.0f)) / w.Rate();
-        w.Add(i, std::sin(phase) * std::min(1.0f, t / 0.002f) * std::exp(-t * 30.0f) * Writer::FadeOut(t, 0.11f));
+        w.Add(i, std::sin(phase) * std::min(1.0f, t / 0.002f) * std::exp(-t * 30.0f) *
+                     Writer::FadeOut(t, 0.11f));
     }
     return w.Finish(0.6f);
 }
@@ -148,7 +153,7 @@ std::vector<float> Whoosh(int rate) {
 }
 
 std::vector<float> Win(int rate) {
-    Writer w(rate, 1.0f);
+    Writer w(rate, 1.2f);
     const float notes[] = {523.3f, 659.3f, 784.0f, 1046.5f};
     for (int n = 0; n < 4; ++n) {
         const float start = 0.11f * static_cast<float>(n);

@@ -7,7 +7,7 @@
 namespace tw {
 
 // The game's sound effects, made in code at start-up so no sample files ship.
-inline constexpr std::array<std::string_view, 8> SOUND_EFFECT_NAMES{"coin",  "pop", "hit", "explosion",
+inline constexpr std::array<std::string_view, 8> SOUND_EFFECT_NAMES{"coin",  "pop",    "hit", "explosion",
                                                                     "click", "whoosh", "win", "lose"};
 
 // Mono samples in -1..1 at the given rate; empty for an unknown name. The same name always gives the

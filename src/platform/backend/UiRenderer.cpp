@@ -3,6 +3,8 @@
 #include "platform/backend/Window.h"
 
 #include <algorithm>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
 #include <cfloat>
 #include <cmath>
 #include <filesystem>
@@ -11,8 +13,6 @@
 #include <glm/trigonometric.hpp>
 #include <imgui.h>
 #include <imgui_freetype.h>
-#include <backends/imgui_impl_opengl3.h>
-#include <backends/imgui_impl_sdl.h>
 #include <spdlog/spdlog.h>
 #include <stdexcept>
 #include <variant>
@@ -51,9 +51,13 @@ public:
         return ToIm(m_Centre + glm::vec2(x * m_Cos - y * m_Sin, x * m_Sin + y * m_Cos) * m_Size);
     }
     float S(float length) const { return length * m_Size; }
-    ImU32 C(float r, float g, float b, float a = 1.0f) const { return ToColor(glm::vec4(r, g, b, a) * m_Tint); }
+    ImU32 C(float r, float g, float b, float a = 1.0f) const {
+        return ToColor(glm::vec4(r, g, b, a) * m_Tint);
+    }
 
-    void Circle(float x, float y, float radius, ImU32 color) const { m_List.AddCircleFilled(P(x, y), S(radius), color); }
+    void Circle(float x, float y, float radius, ImU32 color) const {
+        m_List.AddCircleFilled(P(x, y), S(radius), color);
+    }
     void Ring(float x, float y, float radius, ImU32 color, float thickness) const {
         m_List.AddCircle(P(x, y), S(radius), color, 0, S(thickness));
     }
@@ -155,8 +159,10 @@ void DrawLock(const IconPen& pen) {
     list.PathStroke(steel, 0, pen.S(0.1f));
     pen.Box(-0.27f, -0.09f, -0.17f, 0.05f, steel);
     pen.Box(0.17f, -0.09f, 0.27f, 0.05f, steel);
-    pen.List().AddRectFilled(pen.P(-0.36f, -0.02f), pen.P(0.36f, 0.46f), pen.C(0.8f, 0.55f, 0.1f), pen.S(0.08f));
-    pen.List().AddRectFilled(pen.P(-0.33f, -0.02f), pen.P(0.33f, 0.4f), pen.C(0.98f, 0.76f, 0.2f), pen.S(0.07f));
+    pen.List().AddRectFilled(pen.P(-0.36f, -0.02f), pen.P(0.36f, 0.46f), pen.C(0.8f, 0.55f, 0.1f),
+                             pen.S(0.08f));
+    pen.List().AddRectFilled(pen.P(-0.33f, -0.02f), pen.P(0.33f, 0.4f), pen.C(0.98f, 0.76f, 0.2f),
+                             pen.S(0.07f));
     pen.Circle(0.0f, 0.14f, 0.07f, pen.C(0.35f, 0.22f, 0.05f));
     pen.Box(-0.03f, 0.15f, 0.03f, 0.3f, pen.C(0.35f, 0.22f, 0.05f));
 }
@@ -187,7 +193,8 @@ void DrawCheck(const IconPen& pen) {
 
 void DrawIcon(ImDrawList& list, const UiIconCmd& icon, float scale) {
     const float extraTurn = icon.icon == Icon::Sword ? 45.0f : 0.0f;
-    const IconPen pen(list, icon.centre * scale, icon.size * scale, icon.rotationDegrees + extraTurn, icon.tint);
+    const IconPen pen(list, icon.centre * scale, icon.size * scale, icon.rotationDegrees + extraTurn,
+                      icon.tint);
     switch (icon.icon) {
     case Icon::Coin:
         DrawCoin(pen);
@@ -255,10 +262,16 @@ void DrawRadialFill(ImDrawList& list, const UiFillCmd& cmd, float scale, float a
     // Wedges of at most a quarter turn stay convex; angles grow clockwise on a y-down screen.
     const float start = -glm::half_pi<float>();
     const float end = start + glm::two_pi<float>() * amount;
-    for (float a = start; a < end; a += glm::half_pi<float>()) {
+    constexpr int ARC_SEGMENTS_PER_QUARTER = 12;
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        const float a = start + glm::half_pi<float>() * static_cast<float>(quarter);
+        if (a >= end) {
+            break;
+        }
         const float b = std::min(a + glm::half_pi<float>(), end);
+        const int segments = 1 + static_cast<int>(ARC_SEGMENTS_PER_QUARTER * (b - a) / glm::half_pi<float>());
         list.PathLineTo(ToIm(centre));
-        list.PathArcTo(ToIm(centre), radius, a, b, std::max(2, static_cast<int>(24.0f * (b - a) / glm::half_pi<float>() / 2.0f) + 2));
+        list.PathArcTo(ToIm(centre), radius, a, b, segments);
         list.PathFillConvex(ToColor(cmd.color));
     }
 }
@@ -335,7 +348,8 @@ UiRenderer::UiRenderer(Window& window, const std::string& fontPath) {
         config.OversampleV = 1;
         config.PixelSnapH = true;
         if (m_TrueType) {
-            m_Fonts[i] = io.Fonts->AddFontFromFileTTF(fontPath.c_str(), FONT_LADDER[i], &config, GLYPH_RANGES);
+            m_Fonts[i] =
+                io.Fonts->AddFontFromFileTTF(fontPath.c_str(), FONT_LADDER[i], &config, GLYPH_RANGES);
         } else {
             config.SizePixels = FONT_LADDER[i];
             m_Fonts[i] = io.Fonts->AddFontDefault(&config);
@@ -373,7 +387,8 @@ ImFont* UiRenderer::FontFor(float pixels) const {
 
 glm::vec2 UiRenderer::MeasureText(std::string_view text, float fontPixels) const {
     const ImFont* font = FontFor(fontPixels);
-    const ImVec2 size = font->CalcTextSizeA(fontPixels, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
+    const ImVec2 size =
+        font->CalcTextSizeA(fontPixels, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
     return glm::vec2(size.x, size.y);
 }
 
@@ -426,7 +441,8 @@ void UiRenderer::DrawText(ImDrawList& list, const UiTextCmd& text, float scale) 
         drawRuns(origin + glm::floor(text.shadowOffset * scale + 0.5f), &text.shadow);
     }
     if (Visible(text.outline)) {
-        const float width = text.outlineWidth > 0.0f ? text.outlineWidth * scale : std::max(1.0f, pixels / 14.0f);
+        const float width =
+            text.outlineWidth > 0.0f ? text.outlineWidth * scale : std::max(1.0f, pixels / 14.0f);
         const int steps = width > 2.5f ? 16 : 8;
         for (int i = 0; i < steps; ++i) {
             const float a = glm::two_pi<float>() * static_cast<float>(i) / static_cast<float>(steps);

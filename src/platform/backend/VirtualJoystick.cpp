@@ -78,7 +78,8 @@ void AppendJoystickUi(const JoystickVisual& visual, UiDrawData& ui) {
                                       glm::vec4(1.0f, 1.0f, 1.0f, 0.65f), 5.0f});
     ui.commands.push_back(UiCircleCmd{visual.centre, ring * 0.18f, glm::vec4(1.0f, 1.0f, 1.0f, 0.25f)});
     const float knob = ring * 0.46f;
-    ui.commands.push_back(UiCircleCmd{visual.knob + glm::vec2(0.0f, 4.0f), knob, glm::vec4(0.0f, 0.0f, 0.0f, 0.25f)});
+    ui.commands.push_back(
+        UiCircleCmd{visual.knob + glm::vec2(0.0f, 4.0f), knob, glm::vec4(0.0f, 0.0f, 0.0f, 0.25f)});
     ui.commands.push_back(UiCircleCmd{visual.knob, knob, glm::vec4(1.0f, 1.0f, 1.0f, 0.95f),
                                       glm::vec4(0.75f, 0.82f, 0.9f, 1.0f), 3.0f});
 }

@@ -100,7 +100,8 @@ MeshData Box() {
             const int u = (axis + 1) % 3;
             const int v = (axis + 2) % 3;
             std::array<glm::vec3, 4> corners{};
-            const std::array<std::array<float, 2>, 4> uv{{{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}}};
+            const std::array<std::array<float, 2>, 4> uv{
+                {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}}};
             for (std::size_t i = 0; i < corners.size(); ++i) {
                 corners[i][axis] = side;
                 corners[i][u] = uv[i][0];

@@ -17,7 +17,8 @@ float Unit(const ParticleBurst::RandomSource& random01) {
 
 // Any two unit vectors perpendicular to `axis` and to each other.
 void Basis(glm::vec3 axis, glm::vec3& tangent, glm::vec3& bitangent) {
-    const glm::vec3 helper = std::abs(axis.y) < 0.99f ? glm::vec3(0.0f, 1.0f, 0.0f) : glm::vec3(1.0f, 0.0f, 0.0f);
+    const glm::vec3 helper =
+        std::abs(axis.y) < 0.99f ? glm::vec3(0.0f, 1.0f, 0.0f) : glm::vec3(1.0f, 0.0f, 0.0f);
     tangent = glm::normalize(glm::cross(helper, axis));
     bitangent = glm::cross(axis, tangent);
 }
@@ -40,9 +41,11 @@ void ParticleBurst::Emit(const ParticleBurstSettings& settings, const RandomSour
         const float cosTheta = 1.0f - Unit(random01) * (1.0f - cosSpread);
         const float sinTheta = std::sqrt(std::max(0.0f, 1.0f - cosTheta * cosTheta));
         const float phi = glm::two_pi<float>() * Unit(random01);
-        const glm::vec3 dir = axis * cosTheta + (tangent * std::cos(phi) + bitangent * std::sin(phi)) * sinTheta;
+        const glm::vec3 dir =
+            axis * cosTheta + (tangent * std::cos(phi) + bitangent * std::sin(phi)) * sinTheta;
         const float speed = glm::mix(settings.speedMin, settings.speedMax, Unit(random01));
-        const float lifetime = std::max(glm::mix(settings.lifetimeMin, settings.lifetimeMax, Unit(random01)), 1e-4f);
+        const float lifetime =
+            std::max(glm::mix(settings.lifetimeMin, settings.lifetimeMax, Unit(random01)), 1e-4f);
         m_Live.push_back(LiveParticle{settings.origin, dir * speed, 0.0f, lifetime});
     }
 }

@@ -20,7 +20,8 @@ glm::mat4 FitShadowToGround(const CameraView& camera, float aspect, glm::vec3 li
                             const ShadowFitSettings& settings) {
     const float lightLength = glm::length(lightDirection);
     const glm::vec3 light = lightLength > 0.0f ? lightDirection / lightLength : glm::vec3(0.0f, -1.0f, 0.0f);
-    const glm::vec3 up = std::abs(light.y) > 0.99f ? glm::vec3(0.0f, 0.0f, 1.0f) : glm::vec3(0.0f, 1.0f, 0.0f);
+    const glm::vec3 up =
+        std::abs(light.y) > 0.99f ? glm::vec3(0.0f, 0.0f, 1.0f) : glm::vec3(0.0f, 1.0f, 0.0f);
     // Rotation only: the light's space is fixed to the world, which is what makes texel snapping work.
     const glm::mat4 lightView = glm::lookAt(glm::vec3(0.0f), light, up);
 
@@ -34,7 +35,8 @@ glm::mat4 FitShadowToGround(const CameraView& camera, float aspect, glm::vec3 li
             if (i == 1 && j == 1) {
                 continue;
             }
-            const Ray ray = camera.ScreenToRay(screen * glm::vec2(0.5f * static_cast<float>(i), 0.5f * static_cast<float>(j)), screen);
+            const Ray ray = camera.ScreenToRay(
+                screen * glm::vec2(0.5f * static_cast<float>(i), 0.5f * static_cast<float>(j)), screen);
             float t = settings.maxDistance;
             if (ray.direction.y < -1e-4f) {
                 t = std::min(t, (settings.groundHeight - ray.origin.y) / ray.direction.y);

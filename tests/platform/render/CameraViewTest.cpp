@@ -95,8 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"Yaw180RightIsMinusX", Yaw(180), {-2, 0, -10}, Side::Right, Height::Middle, 10},
         // Pitched down 45 degrees: the ground ahead is at the centre, the sky above it.
         PlacementCase{"PitchDownSeesGround", Pitch(45), {0, -5, 5}, Side::Centre, Height::Middle, 7.0710678f},
-        PlacementCase{"PitchDownHorizonIsAbove", Pitch(45), {0, 0, 10}, Side::Centre, Height::Above,
-                      7.0710678f}),
+        PlacementCase{
+            "PitchDownHorizonIsAbove", Pitch(45), {0, 0, 10}, Side::Centre, Height::Above, 7.0710678f}),
     [](const testing::TestParamInfo<PlacementCase>& caseInfo) { return caseInfo.param.name; });
 
 TEST(Camera, FieldOfViewEdgesLandOnTheScreenEdges) {
@@ -127,7 +127,8 @@ TEST(Camera, PointsBehindTheCameraDoNotProject) {
 TEST(Camera, ClipSpaceAgreesWithWorldToScreen) {
     const CameraView camera = CameraAt(glm::vec3(3.0f, 8.0f, -6.0f), Yaw(30) * Pitch(40));
     const glm::mat4 viewProjection = camera.Projection(SCREEN.x / SCREEN.y) * camera.View();
-    for (const glm::vec3 world : {glm::vec3(3, 0, 2), glm::vec3(6, 1, 4), glm::vec3(-1, 2, 9), glm::vec3(8, 0, 0)}) {
+    for (const glm::vec3 world :
+         {glm::vec3(3, 0, 2), glm::vec3(6, 1, 4), glm::vec3(-1, 2, 9), glm::vec3(8, 0, 0)}) {
         const auto screen = camera.WorldToScreen(world, SCREEN);
         ASSERT_TRUE(screen.has_value());
         const glm::vec4 clip = viewProjection * glm::vec4(world, 1.0f);

@@ -1,4 +1,5 @@
 #include "platform/render/DrawBatches.h"
+
 #include "platform/render/RenderFrame.h"
 
 #include <cstddef>
@@ -23,9 +24,10 @@ DrawItem Item(MeshKind kind, float x, bool castsShadow = true) {
 
 // A field like the game's: many small crops and a handful of every other kind.
 std::vector<DrawItem> Field(int count) {
-    const MeshKind kinds[] = {MeshKind::Cylinder, MeshKind::Box,  MeshKind::Sphere, MeshKind::Cone,
+    const MeshKind kinds[] = {MeshKind::Cylinder, MeshKind::Box,   MeshKind::Sphere, MeshKind::Cone,
                               MeshKind::Capsule,  MeshKind::Torus, MeshKind::Plane};
     std::vector<DrawItem> items;
+    items.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         items.push_back(Item(kinds[i % 7], static_cast<float>(i), i % 5 != 0));
     }
@@ -103,7 +105,9 @@ INSTANTIATE_TEST_SUITE_P(Render, BatchDrawCalls,
                                          // Items 0 and 5, the only cylinder and torus, cast no shadow.
                                          DrawCallCase{"OneOfEach", 7, true, 5, 7},
                                          DrawCallCase{"FiveHundredObjects", 500, true, 7, 7}),
-                         [](const testing::TestParamInfo<DrawCallCase>& caseInfo) { return caseInfo.param.name; });
+                         [](const testing::TestParamInfo<DrawCallCase>& caseInfo) {
+                             return caseInfo.param.name;
+                         });
 
 TEST(BatchBuilder, ReusesItsStorageAcrossFrames) {
     BatchBuilder builder;

@@ -1,4 +1,5 @@
 #include "platform/render/MeshData.h"
+
 #include "platform/render/RenderFrame.h"
 
 #include <algorithm>
@@ -37,7 +38,8 @@ glm::vec3 InnerPoint(MeshKind kind, glm::vec3 p) {
         return glm::vec3(0.0f, std::clamp(p.y, -0.25f, 0.25f), 0.0f);
     case MeshKind::Torus: {
         const glm::vec2 flat(p.x, p.z);
-        const glm::vec2 onRing = glm::length(flat) > 0.0f ? glm::normalize(flat) * 0.5f : glm::vec2(0.5f, 0.0f);
+        const glm::vec2 onRing =
+            glm::length(flat) > 0.0f ? glm::normalize(flat) * 0.5f : glm::vec2(0.5f, 0.0f);
         return glm::vec3(onRing.x, 0.0f, onRing.y);
     }
     case MeshKind::Plane:
@@ -91,7 +93,8 @@ TEST_P(Meshes, FacesWindOutwardWithUnitFaceNormals) {
             // Flat shading: every corner carries the face's own normal.
             EXPECT_GT(glm::dot(v->normal, faceNormal), 0.999f) << "triangle " << t / 3;
         }
-        EXPECT_GT(glm::dot(faceNormal, centroid - InnerPoint(c.kind, centroid)), 0.0f) << "triangle " << t / 3;
+        EXPECT_GT(glm::dot(faceNormal, centroid - InnerPoint(c.kind, centroid)), 0.0f)
+            << "triangle " << t / 3;
     }
 }
 
@@ -115,7 +118,8 @@ TEST_P(Meshes, FacesTowardTheCameraAreClockwiseOnScreen) {
         }
         glm::vec2 ndc[3];
         for (int k = 0; k < 3; ++k) {
-            const glm::vec4 clip = viewProjection * glm::vec4(mesh.vertices[mesh.indices[t + k]].position, 1.0f);
+            const glm::vec4 clip =
+                viewProjection * glm::vec4(mesh.vertices[mesh.indices[t + k]].position, 1.0f);
             ndc[k] = glm::vec2(clip) / clip.w;
         }
         const float signedArea =
@@ -132,13 +136,14 @@ TEST_P(Meshes, FacesTowardTheCameraAreClockwiseOnScreen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Render, Meshes,
-    testing::Values(MeshCase{"Box", MeshKind::Box, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 12, 12},
-                    MeshCase{"Sphere", MeshKind::Sphere, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 300, 400},
-                    MeshCase{"Cylinder", MeshKind::Cylinder, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 60, 64},
-                    MeshCase{"Capsule", MeshKind::Capsule, {-0.25f, -0.5f, -0.25f}, {0.25f, 0.5f, 0.25f}, 300, 450},
-                    MeshCase{"Cone", MeshKind::Cone, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 30, 32},
-                    MeshCase{"Plane", MeshKind::Plane, {-0.5f, 0.0f, -0.5f}, {0.5f, 0.0f, 0.5f}, 2, 2},
-                    MeshCase{"Torus", MeshKind::Torus, {-0.65f, -0.15f, -0.65f}, {0.65f, 0.15f, 0.65f}, 500, 600}),
+    testing::Values(
+        MeshCase{"Box", MeshKind::Box, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 12, 12},
+        MeshCase{"Sphere", MeshKind::Sphere, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 300, 400},
+        MeshCase{"Cylinder", MeshKind::Cylinder, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 60, 64},
+        MeshCase{"Capsule", MeshKind::Capsule, {-0.25f, -0.5f, -0.25f}, {0.25f, 0.5f, 0.25f}, 300, 450},
+        MeshCase{"Cone", MeshKind::Cone, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 30, 32},
+        MeshCase{"Plane", MeshKind::Plane, {-0.5f, 0.0f, -0.5f}, {0.5f, 0.0f, 0.5f}, 2, 2},
+        MeshCase{"Torus", MeshKind::Torus, {-0.65f, -0.15f, -0.65f}, {0.65f, 0.15f, 0.65f}, 500, 600}),
     [](const testing::TestParamInfo<MeshCase>& caseInfo) { return caseInfo.param.name; });
 
 } // namespace

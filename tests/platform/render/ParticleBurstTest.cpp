@@ -143,11 +143,14 @@ TEST_P(ParticleLife, ColourAndSizeFollowTheAge) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Render, ParticleLife,
-                         testing::Values(LifeCase{"Born", 0.0f, 0.4f, 1.0f}, LifeCase{"Halfway", 0.5f, 0.2f, 0.5f},
+                         testing::Values(LifeCase{"Born", 0.0f, 0.4f, 1.0f},
+                                         LifeCase{"Halfway", 0.5f, 0.2f, 0.5f},
                                          LifeCase{"NearlyGone", 0.75f, 0.1f, 0.25f},
                                          // alpha -1 marks "all gone".
                                          LifeCase{"Expired", 1.0f, 0.0f, -1.0f}),
-                         [](const testing::TestParamInfo<LifeCase>& caseInfo) { return caseInfo.param.name; });
+                         [](const testing::TestParamInfo<LifeCase>& caseInfo) {
+                             return caseInfo.param.name;
+                         });
 
 TEST(ParticleBurst, LifetimesVaryBetweenTheirBounds) {
     ParticleBurstSettings settings;

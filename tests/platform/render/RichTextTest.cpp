@@ -47,14 +47,15 @@ TEST_P(RichTextParse, SplitsIntoColouredRuns) {
 INSTANTIATE_TEST_SUITE_P(
     Render, RichTextParse,
     testing::Values(
-        RichTextCase{"PlainText", "Battle 3", {{"Battle 3", WHITE}}},
-        RichTextCase{"Empty", "", {}},
-        RichTextCase{"OneTag", "Cost <color=#FF0000>120</color> coins",
+        RichTextCase{"PlainText", "Battle 3", {{"Battle 3", WHITE}}}, RichTextCase{"Empty", "", {}},
+        RichTextCase{"OneTag",
+                     "Cost <color=#FF0000>120</color> coins",
                      {{"Cost ", WHITE}, {"120", RED}, {" coins", WHITE}}},
         RichTextCase{"WithAlpha", "<color=#0000FF80>faded</color>", {{"faded", HALF_BLUE}}},
         RichTextCase{"LowerCaseHexAndTagName", "<COLOR=#00ff00>go</Color>", {{"go", GREEN}}},
         RichTextCase{"QuotedValue", "<color=\"#FF0000\">hot</color>", {{"hot", RED}}},
-        RichTextCase{"Nested", "a<color=#FF0000>b<color=#00FF00>c</color>d</color>e",
+        RichTextCase{"Nested",
+                     "a<color=#FF0000>b<color=#00FF00>c</color>d</color>e",
                      {{"a", WHITE}, {"b", RED}, {"c", GREEN}, {"d", RED}, {"e", WHITE}}},
         RichTextCase{"SameColourMerges", "<color=#FFFFFF>x</color>y", {{"xy", WHITE}}},
         RichTextCase{"EmptyTagBodyDropped", "<color=#FF0000></color>z", {{"z", WHITE}}},
@@ -66,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         RichTextCase{"UnterminatedTagIsText", "<color=#FF0000", {{"<color=#FF0000", WHITE}}},
         RichTextCase{"OtherTagsAreText", "<b>bold</b> 3 < 4 > 2", {{"<b>bold</b> 3 < 4 > 2", WHITE}}},
         RichTextCase{"LoneBracketAtEnd", "x<", {{"x<", WHITE}}},
-        RichTextCase{"Utf8Survives", "<color=#FF0000>\xC3\xA9t\xC3\xA9</color> \xE2\x9C\x93",
+        RichTextCase{"Utf8Survives",
+                     "<color=#FF0000>\xC3\xA9t\xC3\xA9</color> \xE2\x9C\x93",
                      {{"\xC3\xA9t\xC3\xA9", RED}, {" \xE2\x9C\x93", WHITE}}}),
     [](const testing::TestParamInfo<RichTextCase>& caseInfo) { return caseInfo.param.name; });
 

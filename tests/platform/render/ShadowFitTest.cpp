@@ -83,12 +83,13 @@ TEST_P(ShadowFit, MovingTheCameraShiftsByWholeTexels) {
     EXPECT_NEAR(shift.y, std::round(shift.y), 0.02f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Render, ShadowFit,
-                         testing::Values(ShadowCase{"FollowCamera", {0, 14, -12}, 50, 0, {0.35f, -0.8f, 0.45f}},
-                                         ShadowCase{"SteepLight", {5, 20, -5}, 70, 30, {0.05f, -1.0f, 0.02f}},
-                                         ShadowCase{"LowCameraSeesHorizon", {0, 3, -10}, 12, -20, {-0.5f, -0.6f, 0.3f}},
-                                         ShadowCase{"StraightDownLight", {0, 12, -8}, 45, 0, {0.0f, -1.0f, 0.0f}}),
-                         [](const testing::TestParamInfo<ShadowCase>& caseInfo) { return caseInfo.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Render, ShadowFit,
+    testing::Values(ShadowCase{"FollowCamera", {0, 14, -12}, 50, 0, {0.35f, -0.8f, 0.45f}},
+                    ShadowCase{"SteepLight", {5, 20, -5}, 70, 30, {0.05f, -1.0f, 0.02f}},
+                    ShadowCase{"LowCameraSeesHorizon", {0, 3, -10}, 12, -20, {-0.5f, -0.6f, 0.3f}},
+                    ShadowCase{"StraightDownLight", {0, 12, -8}, 45, 0, {0.0f, -1.0f, 0.0f}}),
+    [](const testing::TestParamInfo<ShadowCase>& caseInfo) { return caseInfo.param.name; });
 
 } // namespace
 } // namespace tw

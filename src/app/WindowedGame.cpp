@@ -1,0 +1,213 @@
+#include "app/WindowedGame.h"
+
+#include "platform/backend/GlRenderer.h"
+#include "platform/backend/Screenshot.h"
+#include "platform/backend/SdlAudio.h"
+#include "platform/backend/SdlHaptics.h"
+#include "platform/backend/SdlInput.h"
+#include "platform/backend/UiRenderer.h"
+#include "platform/backend/VirtualJoystick.h"
+#include "platform/backend/Window.h"
+#include "platform/graphics/RenderPass.h"
+#include "platform/log/Log.h"
+#include "platform/text/DateTimeText.h"
+#include "platform/ui/UiLayout.h"
+
+#include <SDL.h>
+#include <algorithm>
+#include <map>
+
+namespace tw {
+namespace {
+
+// The mixer the game talks to, on SDL2_mixer: every exposed volume parameter sets the effects' volume.
+class SdlMixer final : public IAudioMixer {
+public:
+    explicit SdlMixer(SdlAudio& audio) : m_Audio(audio) {}
+    void SetFloat(std::string_view name, float decibels) override {
+        m_Values[std::string(name)] = decibels;
+        m_Audio.SetMasterVolumeDecibels(decibels);
+    }
+    bool GetFloat(std::string_view name, float& decibels) const override {
+        auto it = m_Values.find(std::string(name));
+        decibels = it != m_Values.end() ? it->second : 0.0f;
+        return true;
+    }
+    void PlaySound(std::string_view effectName) override { m_Audio.Play(effectName); }
+
+private:
+    SdlAudio& m_Audio;
+    std::map<std::string, float> m_Values;
+};
+
+class SdlRumble final : public IHaptics {
+public:
+    void Pulse(int milliseconds) override {
+        LogDebug("haptics: pulse " + std::to_string(milliseconds) + " ms");
+        m_Haptics.Pulse(milliseconds);
+    }
+
+private:
+    SdlHaptics m_Haptics;
+};
+
+void SetKeys(InputState& input, const BackendInput& b) {
+    input.SetKey(tw::Key::A, b.Held(BackendKey::A));
+    input.SetKey(tw::Key::C, b.Held(BackendKey::C));
+    input.SetKey(tw::Key::D, b.Held(BackendKey::D));
+    input.SetKey(tw::Key::Escape, b.Held(BackendKey::Escape));
+    input.SetKey(tw::Key::F12, b.Held(BackendKey::F12));
+}
+
+// "Tap to continue" over a dimmed screen after the app comes back.
+void AppendContinueOverlay(glm::vec2 design, UiDrawData& ui) {
+    ui.commands.emplace_back(UiRoundedRectCmd{{{0.0f, 0.0f}, design}, {0.05f, 0.08f, 0.12f, 0.55f}, 0.0f});
+    const glm::vec2 c = design * 0.5f;
+    ui.commands.emplace_back(UiRoundedRectCmd{{c - glm::vec2(170.0f, 50.0f), c + glm::vec2(170.0f, 50.0f)},
+                                              {1.0f, 1.0f, 1.0f, 0.95f},
+                                              28.0f,
+                                              {0.2f, 0.6f, 0.3f, 1.0f},
+                                              4.0f});
+    UiTextCmd text;
+    text.runs = {TextRun{"Tap to continue", {0.16f, 0.22f, 0.3f, 1.0f}}};
+    text.fontSize = 34.0f;
+    text.rect = {c - glm::vec2(170.0f, 50.0f), c + glm::vec2(170.0f, 50.0f)};
+    ui.commands.emplace_back(std::move(text));
+}
+
+} // namespace
+
+int RunWindowed(SessionOptions sessionOptions, const WindowOptions& options) {
+    WindowSettings ws;
+    ws.width = options.width;
+    ws.height = options.height;
+    ws.fullscreen = options.fullscreen;
+    // A screenshot run must not wait for the display's refresh.
+    ws.vsync = options.screenshotAfterFrames == 0;
+    Window window(ws);
+    GlRenderer renderer;
+    UiRenderer uiRenderer(window);
+    SdlAudio audio;
+    SdlMixer mixer(audio);
+    SdlRumble rumble;
+    SdlInput sdlInput;
+    sessionOptions.audioMixer = &mixer;
+    sessionOptions.haptics = &rumble;
+
+    GameSession session(sessionOptions);
+    RenderFrame frame;
+    UiDrawData ui;
+    UiLayout layout;
+    bool awaitingTap = false;
+    Ref<UIButton> heldButton;
+    JoystickVisual joystickVisual;
+
+    auto draw = [&] {
+        const glm::ivec2 drawable = window.DrawableSize();
+        Scene& scene = session.GetEngine().GetScene();
+        BuildRenderFrame(scene, frame);
+        renderer.Render(frame, drawable);
+        ui.Clear();
+        layout.Build(scene, frame.camera, glm::vec2(drawable), ui);
+        AppendJoystickUi(joystickVisual, ui);
+        if (awaitingTap) {
+            AppendContinueOverlay(layout.DesignSize(), ui);
+        }
+        uiRenderer.Render(ui, drawable);
+    };
+    session.OnBoot([&](Engine& engine) { engine.SetDrawHook(draw); });
+    session.Boot();
+
+    std::uint64_t last = SDL_GetPerformanceCounter();
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    long frames = 0;
+    for (;;) {
+        const BackendInput& in =
+            sdlInput.Pump(glm::vec2(window.WindowSize()), glm::vec2(window.DrawableSize()));
+        if (in.quitRequested) {
+            session.Quit();
+            break;
+        }
+        if (in.fullscreenToggle) {
+            window.ToggleFullscreen();
+        }
+        if ((in.focusLost || in.minimized) && !session.IsPaused()) {
+            session.Pause(true);
+        }
+        if ((in.focusGained || in.restored) && session.IsPaused()) {
+            awaitingTap = true;
+        }
+        InputState& input = session.Input();
+        input.BeginFrame();
+        SetKeys(input, in);
+        input.pointer.position = in.pointerScreen;
+
+        bool tapConsumed = false;
+        if (awaitingTap && !in.pointerPresses.empty()) {
+            awaitingTap = false;
+            tapConsumed = true;
+            sdlInput.Joystick().Release();
+            session.Pause(false);
+        }
+        if (!tapConsumed) {
+            for (const PointerPress& press : in.pointerPresses) {
+                input.PointerPress(press.screen);
+                if (UIButton* button = layout.ButtonAt(press.screen)) {
+                    // A tap on a button is not a thumb on the joystick.
+                    sdlInput.Joystick().Release();
+                    button->SetHeld(true);
+                    heldButton = button;
+                }
+            }
+        }
+        for (const PointerPress& release : in.pointerReleases) {
+            input.PointerRelease(release.screen);
+            if (UIButton* button = heldButton.Get()) {
+                button->SetHeld(false);
+                if (layout.ButtonAt(release.screen) == button) {
+                    button->Press();
+                }
+                heldButton.Reset();
+            }
+        }
+        joystickVisual = sdlInput.Joystick().IsHeld() ? in.joystickVisual : JoystickVisual{};
+        input.joystick =
+            sdlInput.Joystick().IsHeld() || glm::length(in.joystick) > 0.0f ? in.joystick : glm::vec2(0.0f);
+
+        const std::uint64_t now = SDL_GetPerformanceCounter();
+        const float dt = options.screenshotAfterFrames > 0
+                             ? 1.0f / 60.0f
+                             : static_cast<float>(std::min(0.1, static_cast<double>(now - last) / frequency));
+        last = now;
+        if (session.IsPaused()) {
+            draw();
+        } else {
+            session.Frame(dt);
+        }
+        ++frames;
+        const bool screenshotNow = in.Pressed(BackendKey::F12) || (options.screenshotAfterFrames > 0 &&
+                                                                   frames >= options.screenshotAfterFrames);
+        if (screenshotNow) {
+            std::string file = options.screenshotFile;
+            if (file.empty() || options.screenshotAfterFrames == 0) {
+                std::string stamp = FormatUtc(session.Clock().Now());
+                std::replace(stamp.begin(), stamp.end(), ' ', '_');
+                std::replace(stamp.begin(), stamp.end(), ':', '-');
+                file = (sessionOptions.dataDir / ("screenshot-" + stamp + ".png")).string();
+            }
+            if (WriteScreenshotPng(file, window.DrawableSize())) {
+                LogInfo("screenshot written to " + file);
+            } else {
+                LogError("cannot write the screenshot " + file);
+            }
+            if (options.screenshotAfterFrames > 0) {
+                session.Quit();
+                break;
+            }
+        }
+        window.SwapBuffers();
+    }
+    return 0;
+}
+
+} // namespace tw

@@ -1,0 +1,81 @@
+#pragma once
+
+// Bullet-side state of colliders and bodies, shared by the physics sources only.
+
+#include "platform/physics/Volume.h"
+
+#include <btBulletDynamicsCommon.h>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+
+#include <memory>
+
+namespace tw {
+
+class Collider;
+class Rigidbody;
+
+// What a Bullet collision object stands for, in its user index; the user pointer is the component.
+enum class ProxyKind : int { None = 0, Collider = 1, Body = 2 };
+
+inline btVector3 ToBt(glm::vec3 v) { return {v.x, v.y, v.z}; }
+inline btQuaternion ToBt(glm::quat q) { return {q.x, q.y, q.z, q.w}; }
+inline glm::vec3 ToGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline glm::quat ToGlm(const btQuaternion& q) { return {q.w(), q.x(), q.y(), q.z()}; }
+
+inline ProxyKind KindOf(const btCollisionObject* o) { return static_cast<ProxyKind>(o->getUserIndex()); }
+inline Collider* ColliderOf(const btCollisionObject* o) {
+    return KindOf(o) == ProxyKind::Collider ? static_cast<Collider*>(o->getUserPointer()) : nullptr;
+}
+inline Rigidbody* BodyOf(const btCollisionObject* o) {
+    return KindOf(o) == ProxyKind::Body ? static_cast<Rigidbody*>(o->getUserPointer()) : nullptr;
+}
+
+// A capsule whose size can change in place (Bullet's capsule keeps its first radius as its margin).
+class ResizableCapsule final : public btCapsuleShape {
+public:
+    ResizableCapsule(float radius, float halfHeight) : btCapsuleShape(radius, 2.0f * halfHeight) {}
+    void Resize(float radius, float halfHeight) {
+        m_collisionMargin = radius;
+        m_implicitShapeDimensions.setValue(radius, halfHeight, radius);
+    }
+};
+
+void ResizeBox(btBoxShape& box, glm::vec3 halfExtents);
+
+struct ColliderState {
+    std::unique_ptr<btCollisionShape> shape;   // sized in world units
+    std::unique_ptr<btCollisionObject> object; // used while the collider stands alone
+    bool inWorld = false;                      // object is in the Bullet world
+    bool placed = false;                       // standalone or part of a body
+    bool kinematic = false;                    // a solid one seen moving: it wakes bodies it meets
+    Volume volume;
+    glm::vec3 size{-1.0f}; // the scaled size the shape has (half extents, or radius and half height)
+    glm::vec3 position{0.0f};
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    int layer = 0;
+    bool trigger = false;
+    const void* parent = nullptr; // the object's parent transform when placed
+    Rigidbody* followed = nullptr; // the body whose object this trigger follows
+};
+
+struct BodyState {
+    std::unique_ptr<btRigidBody> body;
+    std::unique_ptr<btCompoundShape> compound;
+    bool inWorld = false;
+    bool dirty = false;
+    glm::vec3 centerOfMass{0.0f}; // in the body object's axes, from its origin
+    // The object's pose as the body last left it; a different pose means code moved the object.
+    glm::vec3 position{0.0f};
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 preStepVelocity{0.0f};
+    bool awake = false; // at the start of the step
+    int layer = 0;
+    bool kinematic = false;
+    bool useGravity = true;
+    float mass = 1.0f;
+    float drag = 0.0f;
+    float angularDrag = 0.0f;
+};
+
+} // namespace tw

@@ -1,0 +1,1295 @@
+#include "platform/physics/PhysicsWorld.h"
+
+#include "platform/core/Content.h"
+#include "platform/core/GameObject.h"
+#include "platform/physics/CharacterMover.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsInternal.h"
+#include "platform/physics/Rigidbody.h"
+
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tw {
+namespace {
+
+// Points this close (or closer) count as touching; Bullet keeps points a little apart in its manifolds.
+constexpr float CONTACT_DISTANCE = 0.005f;
+constexpr float MIN_SIZE = 1e-4f;
+constexpr int MOVED = 1;
+constexpr int RESIZED = 2;
+
+// Triggers get no narrow phase from Bullet: their overlaps are tested on our own volumes.
+class Dispatcher final : public btCollisionDispatcher {
+public:
+    using btCollisionDispatcher::btCollisionDispatcher;
+    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+        if (!a->hasContactResponse() || !b->hasContactResponse()) {
+            return false;
+        }
+        return btCollisionDispatcher::needsCollision(a, b);
+    }
+};
+
+std::uint64_t PairKey(const Collider& a, const Collider& b) {
+    return (static_cast<std::uint64_t>(a.HandleIndex()) << 32) | b.HandleIndex();
+}
+
+float Capacity(const Volume& v) {
+    constexpr float PI = 3.14159265f;
+    switch (v.kind) {
+    case ShapeKind::Box:
+        return 8.0f * v.halfExtents.x * v.halfExtents.y * v.halfExtents.z;
+    case ShapeKind::Sphere:
+        return 4.0f / 3.0f * PI * v.radius * v.radius * v.radius;
+    case ShapeKind::Capsule:
+        return PI * v.radius * v.radius * (2.0f * v.halfHeight + 4.0f / 3.0f * v.radius);
+    }
+    return 0.0f;
+}
+
+bool Same(glm::quat a, glm::quat b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+
+} // namespace
+
+void ResizeBox(btBoxShape& box, glm::vec3 halfExtents) {
+    // Outer size first; setMargin keeps the outer size as it changes the margin.
+    box.setImplicitShapeDimensions(ToBt(halfExtents) - btVector3(box.getMargin(), box.getMargin(), box.getMargin()));
+    box.setMargin(CONVEX_DISTANCE_MARGIN);
+    box.setSafeMargin(ToBt(halfExtents));
+}
+
+struct PhysicsWorld::PairFilter final : btOverlapFilterCallback {
+    const PhysicsWorld* world = nullptr;
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        return world->WantsPair(static_cast<const btCollisionObject*>(p0->m_clientObject),
+                                static_cast<const btCollisionObject*>(p1->m_clientObject));
+    }
+};
+
+struct PhysicsWorld::Bullet {
+    btDefaultCollisionConfiguration configuration;
+    Dispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    PairFilter filter;
+};
+
+struct PhysicsWorld::SweepCallback final : btCollisionWorld::ConvexResultCallback {
+    SweepCallback(const PhysicsWorld& w, const CharacterMover& m)
+        : world(w), self(m), selfObject(&m.GetGameObject()), layer(m.m_State->layer) {}
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (const Collider* c = ColliderOf(o)) {
+            if (c == &self || c->m_State->trigger) {
+                return false;
+            }
+            const GameObject* group = c->m_Owner != nullptr ? c->m_Owner : &c->GetGameObject();
+            return group != selfObject && world.LayersCollide(layer, c->m_State->layer);
+        }
+        if (const Rigidbody* b = BodyOf(o)) {
+            return &b->GetGameObject() != selfObject && world.LayersCollide(layer, b->m_State->layer);
+        }
+        return false;
+    }
+
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+        m_closestHitFraction = r.m_hitFraction;
+        hitObject = r.m_hitCollisionObject;
+        normal = normalInWorldSpace ? r.m_hitNormalLocal : hitObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        point = r.m_hitPointLocal;
+        childIndex = r.m_localShapeInfo != nullptr ? r.m_localShapeInfo->m_triangleIndex : -1;
+        return r.m_hitFraction;
+    }
+
+    const PhysicsWorld& world;
+    const CharacterMover& self;
+    const GameObject* selfObject;
+    int layer;
+    const btCollisionObject* hitObject = nullptr;
+    btVector3 normal{0, 0, 0};
+    btVector3 point{0, 0, 0};
+    int childIndex = -1;
+};
+
+PhysicsWorld::PhysicsWorld() : m_Bullet(std::make_unique<Bullet>()) {
+    m_LayerMasks.fill(0xFFFFFFFFu);
+    m_Bullet->filter.world = this;
+    m_Bullet->broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&m_Bullet->filter);
+    m_Bullet->world.setGravity(ToBt(m_Gravity));
+    // Only awake bodies need Bullet to refresh their bounds; we refresh colliders as they move.
+    m_Bullet->world.setForceUpdateAllAabbs(false);
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    if (Engine* engine = Engine::TryGet()) {
+        engine->RemoveSystem(*this);
+    }
+    btDiscreteDynamicsWorld& world = m_Bullet->world;
+    for (Collider* c : m_Colliders) {
+        ColliderState& s = *c->m_State;
+        if (s.inWorld) {
+            world.removeCollisionObject(s.object.get());
+        }
+        s.inWorld = false;
+        s.placed = false;
+        s.followed = nullptr;
+        c->m_World = nullptr;
+        c->m_Body = nullptr;
+        c->m_Owner = nullptr;
+        c->m_Slot = -1;
+    }
+    for (Rigidbody* b : m_Bodies) {
+        BodyState& s = *b->m_State;
+        if (s.inWorld) {
+            world.removeRigidBody(s.body.get());
+        }
+        s.inWorld = false;
+        s.dirty = false;
+        b->m_World = nullptr;
+        b->m_Slot = -1;
+        b->m_Colliders.clear();
+        b->m_Followers.clear();
+    }
+}
+
+// ---- layers and gravity
+
+void PhysicsWorld::SetGravity(glm::vec3 gravity) {
+    m_Gravity = gravity;
+    m_Bullet->world.setGravity(ToBt(gravity));
+    // Bullet passes the new gravity only to awake bodies.
+    for (Rigidbody* b : m_Bodies) {
+        BodyState& s = *b->m_State;
+        if (s.inWorld && s.useGravity && !s.kinematic) {
+            s.body->setGravity(ToBt(gravity));
+        }
+    }
+}
+
+bool PhysicsWorld::LayersCollide(int layerA, int layerB) const {
+    if (layerA < 0 || layerA >= 32 || layerB < 0 || layerB >= 32) {
+        return true;
+    }
+    return ((m_LayerMasks[static_cast<std::size_t>(layerA)] >> static_cast<unsigned>(layerB)) & 1u) != 0;
+}
+
+std::uint32_t PhysicsWorld::CollisionMask(int layer) const {
+    return layer >= 0 && layer < 32 ? m_LayerMasks[static_cast<std::size_t>(layer)] : 0xFFFFFFFFu;
+}
+
+void PhysicsWorld::SetLayersCollide(int layerA, int layerB, bool collide) {
+    if (layerA < 0 || layerA >= 32 || layerB < 0 || layerB >= 32 || LayersCollide(layerA, layerB) == collide) {
+        return;
+    }
+    const auto a = static_cast<std::size_t>(layerA);
+    const auto b = static_cast<std::size_t>(layerB);
+    if (collide) {
+        m_LayerMasks[a] |= 1u << b;
+        m_LayerMasks[b] |= 1u << a;
+    } else {
+        m_LayerMasks[a] &= ~(1u << b);
+        m_LayerMasks[b] &= ~(1u << a);
+    }
+    // Pairs are filtered when they form: let every pair form again under the new rule.
+    btDiscreteDynamicsWorld& world = m_Bullet->world;
+    for (Collider* c : m_Colliders) {
+        ColliderState& s = *c->m_State;
+        if (s.inWorld) {
+            world.removeCollisionObject(s.object.get());
+            world.addCollisionObject(s.object.get());
+            world.updateSingleAabb(s.object.get());
+        }
+    }
+    for (Rigidbody* body : m_Bodies) {
+        if (body->m_State->inWorld) {
+            MarkDirty(*body);
+        }
+    }
+    FlushDirtyBodies();
+}
+
+void PhysicsWorld::ConfigureFromManifest(const Json& manifest, const LayerTable& layers,
+                                         const std::string& fileLabel) {
+    for (std::size_t a = 0; a < 32; ++a) {
+        for (std::size_t b = 0; b < 32; ++b) {
+            SetLayersCollide(static_cast<int>(a), static_cast<int>(b), true);
+        }
+    }
+    if (!manifest.is_object() || !manifest.contains("physics")) {
+        return;
+    }
+    const Json& physics = manifest["physics"];
+    if (!physics.is_object()) {
+        throw SceneDataError(fileLabel, "", "physics", "expected an object");
+    }
+    for (const auto& [key, value] : physics.items()) {
+        if (key != "ignore" && key != "gravity") {
+            throw SceneDataError(fileLabel, "", "physics." + key, "unknown key");
+        }
+    }
+    if (physics.contains("gravity")) {
+        const Json& g = physics["gravity"];
+        if (!g.is_array() || g.size() != 3 || !g[0].is_number() || !g[1].is_number() || !g[2].is_number()) {
+            throw SceneDataError(fileLabel, "", "physics.gravity", "expected an array of 3 numbers");
+        }
+        SetGravity({g[0].get<float>(), g[1].get<float>(), g[2].get<float>()});
+    }
+    if (physics.contains("ignore")) {
+        const Json& ignore = physics["ignore"];
+        if (!ignore.is_array()) {
+            throw SceneDataError(fileLabel, "", "physics.ignore", "expected an array of layer name pairs");
+        }
+        for (std::size_t i = 0; i < ignore.size(); ++i) {
+            const Json& pair = ignore[i];
+            const std::string field = "physics.ignore[" + std::to_string(i) + "]";
+            if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) {
+                throw SceneDataError(fileLabel, "", field, "expected a pair of layer names");
+            }
+            int ids[2] = {0, 0};
+            for (std::size_t k = 0; k < 2; ++k) {
+                const std::string name = pair[k].get<std::string>();
+                ids[k] = layers.NameToLayer(name);
+                if (ids[k] < 0) {
+                    throw SceneDataError(fileLabel, "", field, "unknown layer \"" + name + "\"");
+                }
+            }
+            SetLayersCollide(ids[0], ids[1], false);
+        }
+    }
+}
+
+// ---- registration
+
+void PhysicsWorld::AddCollider(Collider& c) {
+    c.m_World = this;
+    c.m_Serial = ++m_NextSerial;
+    c.m_Slot = static_cast<int>(m_Colliders.size());
+    m_Colliders.push_back(&c);
+    if (c.m_State == nullptr) {
+        c.m_State = std::make_unique<ColliderState>();
+    }
+    Place(c);
+    if (c.IsMover()) {
+        ReplaceOwnedBy(c.GetGameObject(), true);
+    }
+    FlushDirtyBodies();
+}
+
+void PhysicsWorld::RemoveCollider(Collider& c, bool dying) {
+    if (c.m_World != this) {
+        return;
+    }
+    // Dying: the component is half destroyed and its object may be too; touch neither.
+    GameObject* object = dying ? nullptr : &c.GetGameObject();
+    const bool mover = !dying && c.IsMover();
+    Unplace(c);
+    PurgePairs(c);
+    const auto slot = static_cast<std::size_t>(c.m_Slot);
+    m_Colliders[slot] = m_Colliders.back();
+    m_Colliders[slot]->m_Slot = c.m_Slot;
+    m_Colliders.pop_back();
+    c.m_World = nullptr;
+    c.m_Slot = -1;
+    if (mover) {
+        ReplaceOwnedBy(*object, false);
+    }
+    if (!dying) {
+        FlushDirtyBodies();
+    }
+}
+
+void PhysicsWorld::AddBody(Rigidbody& body) {
+    body.m_World = this;
+    body.m_Slot = static_cast<int>(m_Bodies.size());
+    m_Bodies.push_back(&body);
+    if (body.m_State == nullptr) {
+        body.m_State = std::make_unique<BodyState>();
+    }
+    body.m_State->inWorld = false;
+    body.m_State->dirty = false;
+    MarkDirty(body);
+    ReplaceOwnedBy(body.GetGameObject(), true);
+    FlushDirtyBodies();
+}
+
+void PhysicsWorld::RemoveBody(Rigidbody& body, bool dying) {
+    if (body.m_World != this) {
+        return;
+    }
+    BodyState& s = *body.m_State;
+    if (s.inWorld) {
+        body.m_PendingVelocity = ToGlm(s.body->getLinearVelocity());
+        body.m_PendingAngularVelocity = ToGlm(s.body->getAngularVelocity());
+        m_Bullet->world.removeRigidBody(s.body.get());
+        s.inWorld = false;
+    }
+    m_Scratch.clear();
+    for (Collider* c : body.m_Colliders) {
+        c->m_Body = nullptr;
+        c->m_ChildIndex = -1;
+        c->m_State->placed = false;
+        m_Scratch.push_back(c);
+    }
+    for (Collider* c : body.m_Followers) {
+        c->m_State->followed = nullptr;
+    }
+    body.m_Colliders.clear();
+    body.m_Followers.clear();
+    std::erase(m_DirtyBodies, &body);
+    s.dirty = false;
+    const auto slot = static_cast<std::size_t>(body.m_Slot);
+    m_Bodies[slot] = m_Bodies.back();
+    m_Bodies[slot]->m_Slot = body.m_Slot;
+    m_Bodies.pop_back();
+    body.m_World = nullptr;
+    body.m_Slot = -1;
+    GameObject* owner = &body.GetGameObject();
+    if (dying) {
+        // What reported to it stays where it is, without an owner; its former parts wait for their own
+        // removal.
+        for (Collider* c : m_Colliders) {
+            if (c->m_Owner == owner) {
+                c->m_Owner = nullptr;
+            }
+        }
+        return;
+    }
+    // Former parts stand alone now (or join a body further up); triggers report to a new owner.
+    std::vector<Collider*> former;
+    former.swap(m_Scratch);
+    for (Collider* c : former) {
+        if (c->m_World == this) {
+            Unplace(*c);
+            Place(*c);
+        }
+    }
+    former.clear();
+    former.swap(m_Scratch);
+    ReplaceOwnedBy(*owner, false);
+    FlushDirtyBodies();
+}
+
+void PhysicsWorld::ReplaceOwnedBy(GameObject& owner, bool registering) {
+    m_Scratch.clear();
+    if (registering) {
+        owner.GetComponentsInChildren(m_Scratch);
+        std::erase_if(m_Scratch, [&](Collider* c) {
+            return c->m_World != this || (c->IsMover() && &c->GetGameObject() == &owner);
+        });
+    } else {
+        for (Collider* c : m_Colliders) {
+            if (c->m_Owner == &owner) {
+                m_Scratch.push_back(c);
+            }
+        }
+    }
+    std::vector<Collider*> list;
+    list.swap(m_Scratch);
+    for (Collider* c : list) {
+        if (c->m_World == this) {
+            Unplace(*c);
+            Place(*c);
+        }
+    }
+    list.clear();
+    list.swap(m_Scratch);
+}
+
+void PhysicsWorld::ResizeCollider(Collider& c) {
+    ColliderState& s = *c.m_State;
+    if (!s.placed) {
+        return;
+    }
+    if (c.m_Body != nullptr) {
+        MarkDirty(*c.m_Body);
+        FlushDirtyBodies();
+        return;
+    }
+    if (UpdateVolume(c) != 0) {
+        PlaceStandalone(c, false);
+    }
+}
+
+void PhysicsWorld::ReplaceCollider(Collider& c) {
+    Unplace(c);
+    Place(c);
+    FlushDirtyBodies();
+}
+
+void PhysicsWorld::ApplyBodySettings(Rigidbody& body) {
+    if (body.m_State != nullptr && body.m_State->inWorld) {
+        MarkDirty(body);
+        FlushDirtyBodies();
+    }
+}
+
+// ---- placement
+
+Rigidbody* PhysicsWorld::FindBody(const Collider& c) const {
+    for (const Transform* t = &c.GetTransform(); t != nullptr; t = t->Parent()) {
+        for (const auto& component : t->GetGameObject().Components()) {
+            auto* body = dynamic_cast<Rigidbody*>(component.get());
+            if (body != nullptr && body->m_World == this) {
+                return body;
+            }
+        }
+    }
+    return nullptr;
+}
+
+GameObject* PhysicsWorld::FindOwner(const Collider& c) const {
+    for (const Transform* t = &c.GetTransform(); t != nullptr; t = t->Parent()) {
+        GameObject& o = t->GetGameObject();
+        for (const auto& component : o.Components()) {
+            if (auto* body = dynamic_cast<Rigidbody*>(component.get()); body != nullptr && body->m_World == this) {
+                return &o;
+            }
+            if (auto* other = dynamic_cast<Collider*>(component.get());
+                other != nullptr && other->IsMover() && other->m_World == this) {
+                return &o;
+            }
+        }
+    }
+    return nullptr;
+}
+
+int PhysicsWorld::UpdateVolume(Collider& c) {
+    ColliderState& s = *c.m_State;
+    const Transform& t = c.GetTransform();
+    const Collider::ScaledShape shape = c.Scaled(t.LossyScale());
+    const glm::quat rotation = t.Rotation();
+    const glm::vec3 position = t.TransformPoint(c.m_Center);
+    const ShapeKind kind = c.Kind();
+    glm::vec3 size(0.0f);
+    switch (kind) {
+    case ShapeKind::Box:
+        size = glm::max(shape.halfExtents, glm::vec3(MIN_SIZE));
+        break;
+    case ShapeKind::Sphere:
+        size = {std::max(shape.radius, MIN_SIZE), 0.0f, 0.0f};
+        break;
+    case ShapeKind::Capsule:
+        size = {std::max(shape.radius, MIN_SIZE), shape.halfHeight, 0.0f};
+        break;
+    }
+    int changes = 0;
+    if (s.shape == nullptr) {
+        switch (kind) {
+        case ShapeKind::Box:
+            s.shape = std::make_unique<btBoxShape>(ToBt(size));
+            break;
+        case ShapeKind::Sphere:
+            s.shape = std::make_unique<btSphereShape>(size.x);
+            break;
+        case ShapeKind::Capsule:
+            s.shape = std::make_unique<ResizableCapsule>(size.x, size.y);
+            break;
+        }
+        changes |= RESIZED;
+    } else if (size != s.size) {
+        switch (kind) {
+        case ShapeKind::Box:
+            ResizeBox(static_cast<btBoxShape&>(*s.shape), size);
+            break;
+        case ShapeKind::Sphere:
+            static_cast<btSphereShape&>(*s.shape).setUnscaledRadius(size.x);
+            break;
+        case ShapeKind::Capsule:
+            static_cast<ResizableCapsule&>(*s.shape).Resize(size.x, size.y);
+            break;
+        }
+        changes |= RESIZED;
+    }
+    const glm::quat placed = shape.upright ? glm::quat(1.0f, 0.0f, 0.0f, 0.0f) : rotation;
+    if (position != s.position || !Same(placed, s.rotation)) {
+        changes |= MOVED;
+    }
+    s.size = size;
+    s.position = position;
+    s.rotation = placed;
+    Volume& v = s.volume;
+    v.kind = kind;
+    v.center = position;
+    v.axes[0] = placed * glm::vec3(1.0f, 0.0f, 0.0f);
+    v.axes[1] = placed * glm::vec3(0.0f, 1.0f, 0.0f);
+    v.axes[2] = placed * glm::vec3(0.0f, 0.0f, 1.0f);
+    v.halfExtents = kind == ShapeKind::Box ? size : glm::vec3(0.0f);
+    v.radius = kind == ShapeKind::Box ? 0.0f : size.x;
+    v.halfHeight = kind == ShapeKind::Capsule ? size.y : 0.0f;
+    return changes;
+}
+
+void PhysicsWorld::Place(Collider& c) {
+    ColliderState& s = *c.m_State;
+    GameObject& o = c.GetGameObject();
+    s.placed = false;
+    c.m_Owner = nullptr;
+    if (!o.ActiveInHierarchy() || o.IsBeingDestroyed() || !c.IsEnabled()) {
+        return; // its removal is on the way
+    }
+    c.m_Owner = FindOwner(c);
+    s.trigger = c.IsTrigger();
+    s.layer = o.Layer();
+    s.parent = o.GetTransform().Parent();
+    UpdateVolume(c);
+    s.placed = true;
+    if (!s.trigger && !c.IsMover()) {
+        if (Rigidbody* body = FindBody(c)) {
+            c.m_Body = body;
+            body->m_Colliders.push_back(&c);
+            MarkDirty(*body);
+            return;
+        }
+    }
+    if (c.m_Owner != nullptr) {
+        for (const auto& component : c.m_Owner->Components()) {
+            if (auto* body = dynamic_cast<Rigidbody*>(component.get()); body != nullptr && body->m_World == this) {
+                body->m_Followers.push_back(&c);
+                s.followed = body;
+                break;
+            }
+        }
+    }
+    PlaceStandalone(c, true);
+}
+
+void PhysicsWorld::PlaceStandalone(Collider& c, bool adding) {
+    ColliderState& s = *c.m_State;
+    btDiscreteDynamicsWorld& world = m_Bullet->world;
+    if (adding) {
+        if (s.object == nullptr) {
+            s.object = std::make_unique<btCollisionObject>();
+        }
+        btCollisionObject& o = *s.object;
+        o.setCollisionShape(s.shape.get());
+        o.setUserIndex(static_cast<int>(ProxyKind::Collider));
+        o.setUserPointer(&c);
+        int flags = 0;
+        if (s.trigger) {
+            flags = btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        } else if (c.IsMover() || s.kinematic) {
+            flags = btCollisionObject::CF_KINEMATIC_OBJECT;
+        } else {
+            flags = btCollisionObject::CF_STATIC_OBJECT;
+        }
+        o.setCollisionFlags(flags);
+        // Asleep as far as Bullet cares: we refresh their bounds ourselves when they move. A solid collider
+        // seen moving stays awake so that it wakes the bodies it meets.
+        o.forceActivationState(s.kinematic && !s.trigger && !c.IsMover() ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+        o.setWorldTransform(btTransform(ToBt(s.rotation), ToBt(s.position)));
+        world.addCollisionObject(&o, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+        world.updateSingleAabb(&o);
+        s.inWorld = true;
+        return;
+    }
+    if (!s.inWorld) {
+        return;
+    }
+    btCollisionObject& o = *s.object;
+    o.setWorldTransform(btTransform(ToBt(s.rotation), ToBt(s.position)));
+    world.updateSingleAabb(&o);
+}
+
+void PhysicsWorld::Unplace(Collider& c) {
+    ColliderState& s = *c.m_State;
+    if (c.m_Body != nullptr) {
+        Rigidbody& body = *c.m_Body;
+        std::erase(body.m_Colliders, &c);
+        if (body.m_State->compound != nullptr) {
+            // At once: the compound must not keep a shape that may be freed before the body is rebuilt.
+            body.m_State->compound->removeChildShape(s.shape.get());
+        }
+        MarkDirty(body);
+        c.m_Body = nullptr;
+        c.m_ChildIndex = -1;
+    }
+    if (s.inWorld) {
+        m_Bullet->world.removeCollisionObject(s.object.get());
+        s.inWorld = false;
+    }
+    if (s.followed != nullptr) {
+        std::erase(s.followed->m_Followers, &c);
+        s.followed = nullptr;
+    }
+    s.placed = false;
+    c.m_Owner = nullptr;
+}
+
+void PhysicsWorld::MarkDirty(Rigidbody& body) {
+    if (!body.m_State->dirty) {
+        body.m_State->dirty = true;
+        m_DirtyBodies.push_back(&body);
+    }
+}
+
+void PhysicsWorld::FlushDirtyBodies() {
+    for (std::size_t i = 0; i < m_DirtyBodies.size(); ++i) {
+        Rigidbody* body = m_DirtyBodies[i];
+        body->m_State->dirty = false;
+        if (body->m_World == this) {
+            RebuildBody(*body);
+        }
+    }
+    m_DirtyBodies.clear();
+}
+
+void PhysicsWorld::RebuildBody(Rigidbody& body) {
+    BodyState& s = *body.m_State;
+    btDiscreteDynamicsWorld& world = m_Bullet->world;
+    glm::vec3 velocity = body.m_PendingVelocity;
+    glm::vec3 angular = body.m_PendingAngularVelocity;
+    const bool wasKinematic = s.kinematic;
+    if (s.inWorld) {
+        velocity = ToGlm(s.body->getLinearVelocity());
+        angular = ToGlm(s.body->getAngularVelocity());
+        world.removeRigidBody(s.body.get());
+        s.inWorld = false;
+    }
+    GameObject& o = body.GetGameObject();
+    if (!o.ActiveInHierarchy() || o.IsBeingDestroyed() || !body.IsEnabled()) {
+        body.m_PendingVelocity = velocity;
+        body.m_PendingAngularVelocity = angular;
+        return;
+    }
+    s.kinematic = body.m_IsKinematic;
+    s.useGravity = body.m_UseGravity;
+    s.mass = std::max(body.m_Mass, 1e-6f);
+    s.drag = std::clamp(body.m_Drag, 0.0f, 1.0f);
+    s.angularDrag = std::clamp(body.m_AngularDrag, 0.0f, 1.0f);
+    s.layer = o.Layer();
+    if (s.kinematic || (wasKinematic && s.body != nullptr)) {
+        velocity = glm::vec3(0.0f);
+        angular = glm::vec3(0.0f);
+    }
+
+    const Transform& t = o.GetTransform();
+    const glm::vec3 position = t.Position();
+    const glm::quat rotation = t.Rotation();
+    const glm::quat toBody = glm::inverse(rotation);
+
+    if (s.compound == nullptr) {
+        s.compound = std::make_unique<btCompoundShape>(false);
+    }
+    btCompoundShape& compound = *s.compound;
+    while (compound.getNumChildShapes() > 0) {
+        compound.removeChildShapeByIndex(compound.getNumChildShapes() - 1);
+    }
+    compound.recalculateLocalAabb();
+
+    // Centre of mass: the parts' centres weighted by their volumes.
+    float total = 0.0f;
+    glm::vec3 center(0.0f);
+    for (Collider* c : body.m_Colliders) {
+        UpdateVolume(*c);
+        const float w = std::max(Capacity(c->m_State->volume), 1e-9f);
+        center += (toBody * (c->m_State->volume.center - position)) * w;
+        total += w;
+    }
+    center = total > 0.0f ? center / total : glm::vec3(0.0f);
+    s.centerOfMass = center;
+
+    glm::vec3 inertia(0.0f);
+    for (std::size_t i = 0; i < body.m_Colliders.size(); ++i) {
+        Collider& c = *body.m_Colliders[i];
+        const ColliderState& cs = *c.m_State;
+        const glm::vec3 offset = toBody * (cs.volume.center - position) - center;
+        const glm::quat turn = toBody * cs.rotation;
+        compound.addChildShape(btTransform(ToBt(turn), ToBt(offset)), cs.shape.get());
+        c.m_ChildIndex = static_cast<int>(i);
+        // Each part's principal inertia turned into the body's axes (diagonal kept), moved by the offset.
+        const float m = s.mass * std::max(Capacity(cs.volume), 1e-9f) / total;
+        btVector3 local(0, 0, 0);
+        cs.shape->calculateLocalInertia(m, local);
+        const glm::mat3 r = glm::mat3_cast(turn);
+        for (int a = 0; a < 3; ++a) {
+            float sum = 0.0f;
+            for (int k = 0; k < 3; ++k) {
+                sum += r[k][a] * r[k][a] * local[k];
+            }
+            inertia[a] += sum + m * (glm::dot(offset, offset) - offset[a] * offset[a]);
+        }
+    }
+    if (body.m_Colliders.empty()) {
+        inertia = glm::vec3(0.1f * s.mass);
+    }
+    compound.recalculateLocalAabb();
+
+    const float mass = s.kinematic ? 0.0f : s.mass;
+    const btVector3 localInertia = s.kinematic ? btVector3(0, 0, 0) : ToBt(glm::max(inertia, glm::vec3(1e-6f)));
+    if (s.body == nullptr) {
+        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, &compound, localInertia);
+        s.body = std::make_unique<btRigidBody>(info);
+    } else {
+        s.body->setCollisionShape(&compound);
+        s.body->setMassProps(mass, localInertia);
+    }
+    btRigidBody& rb = *s.body;
+    rb.setCollisionFlags(s.kinematic ? btCollisionObject::CF_KINEMATIC_OBJECT : 0);
+    rb.setUserIndex(static_cast<int>(ProxyKind::Body));
+    rb.setUserPointer(&body);
+    const btTransform pose(ToBt(rotation), ToBt(position + rotation * center));
+    rb.setCenterOfMassTransform(pose);
+    rb.setInterpolationWorldTransform(pose);
+    rb.setDamping(s.drag, s.angularDrag);
+    rb.setFlags(s.useGravity ? 0 : BT_DISABLE_WORLD_GRAVITY);
+    rb.clearForces();
+    rb.forceActivationState(s.kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+    rb.setDeactivationTime(0.0f);
+    world.addRigidBody(&rb);
+    if (!s.useGravity) {
+        rb.setGravity(btVector3(0, 0, 0));
+    }
+    rb.setLinearVelocity(ToBt(velocity));
+    rb.setAngularVelocity(ToBt(angular));
+    rb.setInterpolationLinearVelocity(ToBt(velocity));
+    rb.setInterpolationAngularVelocity(ToBt(angular));
+    world.updateSingleAabb(&rb);
+    s.inWorld = true;
+    s.position = position;
+    s.rotation = rotation;
+    body.m_PendingVelocity = glm::vec3(0.0f);
+    body.m_PendingAngularVelocity = glm::vec3(0.0f);
+}
+
+// ---- the step
+
+void PhysicsWorld::PhysicsStep(float dt) {
+    m_StepDt = dt;
+    SyncBeforeStep();
+    m_Bullet->world.stepSimulation(dt, 0, dt);
+    WriteBackBodies();
+    FindTriggerOverlaps();
+    FindContacts();
+}
+
+void PhysicsWorld::SyncBeforeStep() {
+    FlushDirtyBodies();
+    m_Replace.clear();
+    for (Collider* c : m_Colliders) {
+        ColliderState& s = *c->m_State;
+        if (!s.placed) {
+            continue;
+        }
+        const GameObject& o = c->GetGameObject();
+        if (o.Layer() != s.layer || c->IsTrigger() != s.trigger || o.GetTransform().Parent() != s.parent) {
+            m_Replace.push_back(c);
+            continue;
+        }
+        const int changes = UpdateVolume(*c);
+        if (c->m_Body != nullptr) {
+            if ((changes & RESIZED) != 0) {
+                MarkDirty(*c->m_Body);
+            }
+            continue;
+        }
+        if (changes == 0) {
+            continue;
+        }
+        if ((changes & MOVED) != 0 && !s.trigger && !s.kinematic && !c->IsMover() && s.inWorld) {
+            // A solid collider moved by its transform: from now on it wakes the bodies it meets.
+            s.kinematic = true;
+            s.object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT);
+            s.object->forceActivationState(DISABLE_DEACTIVATION);
+        }
+        PlaceStandalone(*c, false);
+    }
+    for (std::size_t i = 0; i < m_Replace.size(); ++i) {
+        Collider* c = m_Replace[i];
+        Unplace(*c);
+        Place(*c);
+    }
+    for (Rigidbody* body : m_Bodies) {
+        BodyState& s = *body->m_State;
+        if (!s.inWorld) {
+            continue;
+        }
+        const GameObject& o = body->GetGameObject();
+        if (body->m_IsKinematic != s.kinematic || body->m_UseGravity != s.useGravity ||
+            std::max(body->m_Mass, 1e-6f) != s.mass || std::clamp(body->m_Drag, 0.0f, 1.0f) != s.drag ||
+            std::clamp(body->m_AngularDrag, 0.0f, 1.0f) != s.angularDrag || o.Layer() != s.layer) {
+            MarkDirty(*body);
+        }
+    }
+    FlushDirtyBodies();
+    for (Rigidbody* body : m_Bodies) {
+        BodyState& s = *body->m_State;
+        if (!s.inWorld) {
+            continue;
+        }
+        btRigidBody& rb = *s.body;
+        const Transform& t = body->GetTransform();
+        const glm::vec3 position = t.Position();
+        const glm::quat rotation = t.Rotation();
+        const btTransform pose(ToBt(rotation), ToBt(position + rotation * s.centerOfMass));
+        if (s.kinematic) {
+            // Bullet works out the kinematic velocity from the change of pose.
+            rb.setWorldTransform(pose);
+        } else if (position != s.position || !Same(rotation, s.rotation)) {
+            rb.setWorldTransform(pose);
+            rb.setInterpolationWorldTransform(pose);
+            rb.activate(true);
+            m_Bullet->world.updateSingleAabb(&rb);
+        }
+        s.position = position;
+        s.rotation = rotation;
+        s.preStepVelocity = ToGlm(rb.getLinearVelocity());
+        s.awake = rb.isActive();
+    }
+}
+
+void PhysicsWorld::WriteBackBodies() {
+    btDiscreteDynamicsWorld& world = m_Bullet->world;
+    for (Rigidbody* body : m_Bodies) {
+        BodyState& s = *body->m_State;
+        if (!s.inWorld || s.kinematic || !s.awake) {
+            continue;
+        }
+        btRigidBody& rb = *s.body;
+        const btTransform& pose = rb.getWorldTransform();
+        const glm::quat rotation = glm::normalize(ToGlm(pose.getRotation()));
+        const glm::vec3 position = ToGlm(pose.getOrigin()) - rotation * s.centerOfMass;
+        Transform& t = body->GetTransform();
+        t.SetPositionAndRotation(position, rotation);
+        s.position = t.Position();
+        s.rotation = t.Rotation();
+        // New bounds now, so the pairs it forms this step are known before overlaps are worked out.
+        world.updateSingleAabb(&rb);
+        for (Collider* c : body->m_Colliders) {
+            UpdateVolume(*c);
+        }
+        for (Collider* c : body->m_Followers) {
+            if (UpdateVolume(*c) != 0) {
+                PlaceStandalone(*c, false);
+            }
+        }
+    }
+}
+
+void PhysicsWorld::AddTriggerPair(Collider& a, Collider& b) {
+    Pair p;
+    const bool ordered = a.HandleIndex() < b.HandleIndex();
+    p.a = ordered ? &a : &b;
+    p.b = ordered ? &b : &a;
+    p.key = PairKey(*p.a, *p.b);
+    p.order = m_PairOrder++;
+    p.bFirst = !p.a->m_State->trigger && p.b->m_State->trigger;
+    m_NewPairs.push_back(p);
+}
+
+template <class Emit>
+void PhysicsWorld::Diff(const std::vector<Pair>& before, const std::vector<Pair>& after, Emit emit) {
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < before.size() || j < after.size()) {
+        if (j == after.size() || (i < before.size() && before[i].key < after[j].key)) {
+            emit(before[i], false);
+            ++i;
+        } else if (i == before.size() || after[j].key < before[i].key) {
+            emit(after[j], true);
+            ++j;
+        } else {
+            ++i;
+            ++j;
+        }
+    }
+}
+
+void PhysicsWorld::SortPairs(std::vector<Pair>& pairs) {
+    std::sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) {
+        return x.key != y.key ? x.key < y.key : x.order < y.order;
+    });
+    pairs.erase(std::unique(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) { return x.key == y.key; }),
+                pairs.end());
+}
+
+void PhysicsWorld::FindTriggerOverlaps() {
+    m_NewPairs.clear();
+    m_PairOrder = 0;
+    const btBroadphasePairArray& pairs = m_Bullet->broadphase.getOverlappingPairCache()->getOverlappingPairArray();
+    for (int i = 0; i < pairs.size(); ++i) {
+        const btBroadphasePair& pair = pairs[i];
+        const auto* oa = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+        const auto* ob = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+        Collider* ca = ColliderOf(oa);
+        Collider* cb = ColliderOf(ob);
+        const bool ta = ca != nullptr && ca->m_State->trigger;
+        const bool tb = cb != nullptr && cb->m_State->trigger;
+        if (!ta && !tb) {
+            continue;
+        }
+        if (ca != nullptr && cb != nullptr) {
+            if (LayersCollide(ca->m_State->layer, cb->m_State->layer) &&
+                Overlaps(ca->m_State->volume, cb->m_State->volume)) {
+                AddTriggerPair(*ca, *cb);
+            }
+            continue;
+        }
+        Collider& trigger = ta ? *ca : *cb;
+        const Rigidbody* body = BodyOf(ta ? ob : oa);
+        if (body == nullptr) {
+            continue;
+        }
+        for (Collider* part : body->m_Colliders) {
+            if (LayersCollide(trigger.m_State->layer, part->m_State->layer) &&
+                Overlaps(trigger.m_State->volume, part->m_State->volume)) {
+                AddTriggerPair(trigger, *part);
+            }
+        }
+    }
+    SortPairs(m_NewPairs);
+    Diff(m_Triggers, m_NewPairs, [&](const Pair& p, bool entered) {
+        Report r{Ref<Collider>(p.a), Ref<Collider>(p.b), p.a->m_Serial, p.b->m_Serial, p.bFirst, p.point, p.normal,
+                 p.relativeVelocity};
+        (entered ? m_TriggerEnters : m_TriggerExits).push_back(r);
+    });
+    m_Triggers.swap(m_NewPairs);
+}
+
+namespace {
+
+Collider* ContactCollider(const btCollisionObject* o, int index) {
+    if (Collider* c = ColliderOf(o)) {
+        return c;
+    }
+    if (const Rigidbody* body = BodyOf(o)) {
+        const auto& parts = body->Colliders();
+        if (index >= 0 && static_cast<std::size_t>(index) < parts.size()) {
+            return parts[static_cast<std::size_t>(index)];
+        }
+        return parts.size() == 1 ? parts[0] : nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+glm::vec3 PhysicsWorld::VelocityOf(const btCollisionObject* o) const {
+    if (const Rigidbody* body = BodyOf(o)) {
+        const BodyState& s = *body->m_State;
+        return s.kinematic ? ToGlm(s.body->getLinearVelocity()) : s.preStepVelocity;
+    }
+    if (const Collider* c = ColliderOf(o); c != nullptr && c->IsMover()) {
+        return static_cast<const CharacterMover*>(c)->Velocity();
+    }
+    return glm::vec3(0.0f);
+}
+
+void PhysicsWorld::FindContacts() {
+    m_NewPairs.clear();
+    m_PairOrder = 0;
+    btDispatcher& dispatcher = m_Bullet->dispatcher;
+    const int count = dispatcher.getNumManifolds();
+    for (int i = 0; i < count; ++i) {
+        const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        const int points = m->getNumContacts();
+        if (points == 0) {
+            continue;
+        }
+        const btCollisionObject* o0 = m->getBody0();
+        const btCollisionObject* o1 = m->getBody1();
+        for (int k = 0; k < points; ++k) {
+            const btManifoldPoint& pt = m->getContactPoint(k);
+            if (pt.getDistance() > CONTACT_DISTANCE) {
+                continue;
+            }
+            Collider* c0 = ContactCollider(o0, pt.m_index0);
+            Collider* c1 = ContactCollider(o1, pt.m_index1);
+            if (c0 == nullptr || c1 == nullptr || c0 == c1) {
+                continue;
+            }
+            const bool ordered = c0->HandleIndex() < c1->HandleIndex();
+            Pair p;
+            p.a = ordered ? c0 : c1;
+            p.b = ordered ? c1 : c0;
+            p.key = PairKey(*p.a, *p.b);
+            p.order = m_PairOrder++;
+            p.point = (ToGlm(pt.getPositionWorldOnA()) + ToGlm(pt.getPositionWorldOnB())) * 0.5f;
+            // Bullet's normal points from body 1 to body 0.
+            const glm::vec3 n = ToGlm(pt.m_normalWorldOnB);
+            p.normal = ordered ? n : -n;
+            const glm::vec3 v0 = VelocityOf(o0);
+            const glm::vec3 v1 = VelocityOf(o1);
+            p.relativeVelocity = ordered ? v1 - v0 : v0 - v1;
+            m_NewPairs.push_back(p);
+        }
+    }
+    SortPairs(m_NewPairs);
+    Diff(m_Contacts, m_NewPairs, [&](const Pair& p, bool began) {
+        Report r{Ref<Collider>(p.a), Ref<Collider>(p.b), p.a->m_Serial, p.b->m_Serial, false, p.point, p.normal,
+                 p.relativeVelocity};
+        (began ? m_ContactBegins : m_ContactEnds).push_back(r);
+    });
+    m_Contacts.swap(m_NewPairs);
+}
+
+void PhysicsWorld::PurgePairs(const Collider& c) {
+    auto involves = [&](const Pair& p) { return p.a == &c || p.b == &c; };
+    std::erase_if(m_Triggers, involves);
+    std::erase_if(m_Contacts, involves);
+}
+
+// ---- reports
+
+bool PhysicsWorld::Alive(const Ref<Collider>& ref, std::uint32_t serial) const {
+    const Collider* c = ref.Get();
+    return c != nullptr && c->m_World == this && c->m_Serial == serial && c->m_State->placed;
+}
+
+void PhysicsWorld::DeliverPhysicsEvents() {
+    // Reports were made by the step; callbacks cannot add any, so plain index loops hold.
+    for (std::size_t i = 0; i < m_TriggerExits.size(); ++i) {
+        Deliver(m_TriggerExits[i], true, false);
+    }
+    m_TriggerExits.clear();
+    for (std::size_t i = 0; i < m_TriggerEnters.size(); ++i) {
+        Deliver(m_TriggerEnters[i], true, true);
+    }
+    m_TriggerEnters.clear();
+    for (std::size_t i = 0; i < m_ContactEnds.size(); ++i) {
+        Deliver(m_ContactEnds[i], false, false);
+    }
+    m_ContactEnds.clear();
+    for (std::size_t i = 0; i < m_ContactBegins.size(); ++i) {
+        Deliver(m_ContactBegins[i], false, true);
+    }
+    m_ContactBegins.clear();
+}
+
+void PhysicsWorld::Deliver(const Report& r, bool trigger, bool enter) {
+    if (!Alive(r.a, r.serialA) || !Alive(r.b, r.serialB)) {
+        return;
+    }
+    Collider* a = r.a.Get();
+    Collider* b = r.b.Get();
+    // The trigger's side (as it was when the overlap was seen) hears first; of two triggers, or two solids,
+    // the lower handle.
+    const bool bFirst = r.bFirst;
+    Collider* first = bFirst ? b : a;
+    Collider* second = bFirst ? a : b;
+    DeliverSide(*first, *second, r, trigger, enter, bFirst);
+    if (Alive(r.a, r.serialA) && Alive(r.b, r.serialB)) {
+        DeliverSide(*second, *first, r, trigger, enter, !bFirst);
+    }
+}
+
+void PhysicsWorld::DeliverSide(Collider& self, Collider& other, const Report& r, bool trigger, bool enter, bool isB) {
+    m_Recipients.clear();
+    GameObject& object = self.GetGameObject();
+    for (const auto& component : object.Components()) {
+        m_Recipients.emplace_back(component.get());
+    }
+    if (self.m_Owner != nullptr && self.m_Owner != &object) {
+        for (const auto& component : self.m_Owner->Components()) {
+            m_Recipients.emplace_back(component.get());
+        }
+    }
+    Collision collision;
+    if (!trigger) {
+        collision.thisCollider = &self;
+        collision.collider = &other;
+        collision.gameObject = &other.GetGameObject();
+        collision.rigidbody = other.m_Body;
+        collision.point = r.point;
+        collision.normal = isB ? -r.normal : r.normal;
+        collision.relativeVelocity = isB ? -r.relativeVelocity : r.relativeVelocity;
+    }
+    for (std::size_t i = 0; i < m_Recipients.size(); ++i) {
+        Component* c = m_Recipients[i].Get();
+        if (c == nullptr || !c->IsActiveAndEnabled()) {
+            continue;
+        }
+        if (!Alive(r.a, r.serialA) || !Alive(r.b, r.serialB)) {
+            return;
+        }
+        if (trigger) {
+            if (enter) {
+                c->OnTriggerEnter(other);
+            } else {
+                c->OnTriggerExit(other);
+            }
+        } else if (enter) {
+            c->OnCollisionEnter(collision);
+        } else {
+            c->OnCollisionExit(collision);
+        }
+    }
+}
+
+// ---- pair rule and queries
+
+bool PhysicsWorld::WantsPair(const btCollisionObject* a, const btCollisionObject* b) const {
+    struct Side {
+        const GameObject* group = nullptr;
+        int layer = 0;
+        bool trigger = false;
+        bool dynamic = false;
+        bool body = false;
+    };
+    auto describe = [](const btCollisionObject* o) {
+        Side s;
+        if (const Collider* c = ColliderOf(o)) {
+            s.group = c->m_Owner != nullptr ? c->m_Owner : &c->GetGameObject();
+            s.layer = c->m_State->layer;
+            s.trigger = c->m_State->trigger;
+        } else if (const Rigidbody* r = BodyOf(o)) {
+            s.group = &r->GetGameObject();
+            s.layer = r->m_State->layer;
+            s.dynamic = !r->m_State->kinematic;
+            s.body = true;
+        }
+        return s;
+    };
+    const Side sa = describe(a);
+    const Side sb = describe(b);
+    if (sa.group == nullptr || sb.group == nullptr || sa.group == sb.group) {
+        return false;
+    }
+    if (sa.trigger || sb.trigger) {
+        // Against a body the parts are checked one by one, each on its own layer.
+        return sa.body || sb.body || LayersCollide(sa.layer, sb.layer);
+    }
+    if (!sa.dynamic && !sb.dynamic) {
+        return false; // movers and static colliders meet through sweeps, not contacts
+    }
+    return LayersCollide(sa.layer, sb.layer);
+}
+
+bool PhysicsWorld::Accepts(const Collider& c, std::uint32_t layerMask, bool includeTriggers) const {
+    const ColliderState& s = *c.m_State;
+    if (!s.placed || (s.trigger && !includeTriggers)) {
+        return false;
+    }
+    return s.layer >= 0 && s.layer < 32 && ((layerMask >> static_cast<unsigned>(s.layer)) & 1u) != 0;
+}
+
+int PhysicsWorld::OverlapSphere(glm::vec3 centre, float radius, std::uint32_t layerMask, std::vector<Collider*>& out,
+                                bool includeTriggers) {
+    out.clear();
+    FlushDirtyBodies();
+    struct Query final : btBroadphaseAabbCallback {
+        Query(const PhysicsWorld& w, const Volume& v, std::uint32_t m, bool t, std::vector<Collider*>& o)
+            : world(w), sphere(v), mask(m), triggers(t), out(o) {}
+        bool process(const btBroadphaseProxy* proxy) override {
+            const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (Collider* c = ColliderOf(o)) {
+                if (world.Accepts(*c, mask, triggers) && Overlaps(sphere, c->m_State->volume)) {
+                    out.push_back(c);
+                }
+            } else if (const Rigidbody* body = BodyOf(o)) {
+                for (Collider* part : body->m_Colliders) {
+                    if (world.Accepts(*part, mask, triggers) && Overlaps(sphere, part->m_State->volume)) {
+                        out.push_back(part);
+                    }
+                }
+            }
+            return true;
+        }
+        const PhysicsWorld& world;
+        const Volume& sphere;
+        std::uint32_t mask;
+        bool triggers;
+        std::vector<Collider*>& out;
+    };
+    const Volume sphere = Volume::Sphere(centre, std::max(radius, 0.0f));
+    Query query(*this, sphere, layerMask, includeTriggers, out);
+    const glm::vec3 extent(std::max(radius, 0.0f));
+    m_Bullet->broadphase.aabbTest(ToBt(centre - extent), ToBt(centre + extent), query);
+    std::sort(out.begin(), out.end(),
+              [](const Collider* x, const Collider* y) { return x->HandleIndex() < y->HandleIndex(); });
+    return static_cast<int>(out.size());
+}
+
+bool PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance, std::uint32_t layerMask,
+                           RaycastHit& hit, bool includeTriggers) {
+    FlushDirtyBodies();
+    const float length = glm::length(direction);
+    if (length < 1e-9f || maxDistance <= 0.0f) {
+        return false;
+    }
+    struct Ray final : btCollisionWorld::RayResultCallback {
+        Ray(const PhysicsWorld& w, std::uint32_t m, bool t) : world(w), mask(m), triggers(t) {}
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (const Collider* c = ColliderOf(o)) {
+                return world.Accepts(*c, mask, triggers);
+            }
+            return BodyOf(o) != nullptr;
+        }
+        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+            Collider* c = ColliderOf(r.m_collisionObject);
+            if (c == nullptr) {
+                const int index = r.m_localShapeInfo != nullptr ? r.m_localShapeInfo->m_triangleIndex : -1;
+                c = ContactCollider(r.m_collisionObject, index);
+                if (c == nullptr || !world.Accepts(*c, mask, triggers)) {
+                    return m_closestHitFraction;
+                }
+            }
+            m_closestHitFraction = r.m_hitFraction;
+            m_collisionObject = r.m_collisionObject;
+            collider = c;
+            normal = normalInWorldSpace ? r.m_hitNormalLocal
+                                        : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+            return r.m_hitFraction;
+        }
+        const PhysicsWorld& world;
+        std::uint32_t mask;
+        bool triggers;
+        Collider* collider = nullptr;
+        btVector3 normal{0, 0, 0};
+    };
+    const glm::vec3 dir = direction / length;
+    const glm::vec3 to = origin + dir * maxDistance;
+    Ray ray(*this, layerMask, includeTriggers);
+    m_Bullet->world.rayTest(ToBt(origin), ToBt(to), ray);
+    if (ray.collider == nullptr) {
+        return false;
+    }
+    hit.collider = ray.collider;
+    hit.distance = ray.m_closestHitFraction * maxDistance;
+    hit.point = origin + dir * hit.distance;
+    const glm::vec3 n = ToGlm(ray.normal);
+    hit.normal = glm::length(n) > 1e-9f ? glm::normalize(n) : glm::vec3(0.0f);
+    return true;
+}
+
+// ---- movers
+
+void PhysicsWorld::RefreshMover(CharacterMover& mover) {
+    if (mover.m_State->placed && UpdateVolume(mover) != 0) {
+        PlaceStandalone(mover, false);
+    }
+}
+
+bool PhysicsWorld::Sweep(const CharacterMover& mover, glm::vec3 from, glm::vec3 to, SweepHit& hit) {
+    const ColliderState& s = *mover.m_State;
+    const auto* shape = static_cast<const btConvexShape*>(s.shape.get());
+    const btTransform start(btQuaternion::getIdentity(), ToBt(from));
+    const btTransform end(btQuaternion::getIdentity(), ToBt(to));
+    SweepCallback sweep(*this, mover);
+    m_Bullet->world.convexSweepTest(shape, start, end, sweep);
+    if (sweep.hitObject == nullptr) {
+        return false;
+    }
+    hit.fraction = sweep.m_closestHitFraction;
+    const glm::vec3 n = ToGlm(sweep.normal);
+    hit.normal = glm::length(n) > 1e-9f ? glm::normalize(n) : glm::vec3(0.0f, 1.0f, 0.0f);
+    hit.point = ToGlm(sweep.point);
+    hit.collider = ContactCollider(sweep.hitObject, sweep.childIndex);
+    return true;
+}
+
+void PhysicsWorld::AfterMove(CharacterMover& mover, glm::vec3 capsuleCentre) {
+    ColliderState& s = *mover.m_State;
+    Transform& t = mover.GetTransform();
+    t.SetPosition(t.Position() + (capsuleCentre - s.volume.center));
+    if (UpdateVolume(mover) != 0) {
+        PlaceStandalone(mover, false);
+    }
+}
+
+} // namespace tw

@@ -1,0 +1,202 @@
+#pragma once
+
+#include "platform/core/Engine.h"
+#include "platform/core/Reflection.h"
+
+#include <glm/vec3.hpp>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class btCollisionObject;
+
+namespace tw {
+
+class CharacterMover;
+class Collider;
+class LayerTable;
+class Rigidbody;
+struct Volume;
+
+struct RaycastHit {
+    Collider* collider = nullptr;
+    glm::vec3 point{0.0f};
+    glm::vec3 normal{0.0f};
+    float distance = 0.0f;
+};
+
+// The engine's physics, on Bullet. One per engine: create it, engine.AddSystem(world), and keep it alive
+// until the engine is gone (or remove it first). Colliders, rigid bodies and movers find it through
+// Engine::FindSystem<PhysicsWorld>() when they are enabled; those enabled while no world was added stay
+// out of physics.
+//
+// A physics step (PhysicsStep, after the components' FixedUpdate) places every collider where its object
+// now is, steps the Bullet world once by dt, writes the poses of dynamic bodies back to their objects,
+// and then works out which colliders overlap. DeliverPhysicsEvents then sends the reports, in this order:
+// trigger left, trigger entered, contact ended, contact began; within each, sorted by the pair's collider
+// handle indices. Queries (OverlapSphere, Raycast) see the colliders where the last step (or the last
+// Move) put them.
+//
+// Trigger rule. A trigger overlaps another collider (trigger or solid, mover capsules included) when their
+// volumes touch and their layers collide. When an overlap starts, OnTriggerEnter(other) goes to every
+// active and enabled component of the collider's object and, when the collider reports to an owner above
+// it (the nearest object with a Rigidbody or a CharacterMover, see Collider::ReportingOwner), to that
+// owner's components too; the same happens for the other side with the roles swapped, so two triggers
+// each get the other. The trigger's side is told first (the lower handle first for two triggers). When
+// the overlap ends, OnTriggerExit goes to the same components. Each overlap starts and ends once: an
+// object with two colliders in one trigger has two overlaps. Colliders of the same object, or reporting
+// to the same owner, never overlap each other.
+//
+// Removal ends overlaps silently. A collider that leaves the world (disabled component, deactivated or
+// destroyed object) takes its overlaps and contacts with it: neither its own side nor the other side gets
+// a left or ended report, as when a crop or an enemy disappears; the game drops such entries lazily. If it
+// comes back while still overlapping, a new enter is reported. Reports still pending for a collider that
+// a callback removed are dropped, and no report reaches a destroyed or inactive component.
+//
+// Contacts. Solid colliders report OnCollisionEnter/Exit(Collision) when they touch and at least one of
+// them is a dynamic body, to the same components as trigger reports.
+//
+// Layers. Every pair of layers collides unless the content's manifest says otherwise:
+//   "physics": { "ignore": [["Pickup", "Pickup"], ["Player", "Enemy"]], "gravity": [0, -9.81, 0] }
+// A rigid body meets other solid colliders by its own object's layer; trigger overlaps and queries use
+// each collider's own object's layer.
+class PhysicsWorld final : public EngineSystem {
+public:
+    PhysicsWorld();
+    ~PhysicsWorld() override;
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    void PhysicsStep(float dt) override;
+    void DeliverPhysicsEvents() override;
+
+    glm::vec3 Gravity() const { return m_Gravity; }
+    void SetGravity(glm::vec3 gravity);
+
+    // Reads the manifest's optional "physics" section; unknown layer names are scene data errors.
+    void ConfigureFromManifest(const Json& manifest, const LayerTable& layers,
+                               const std::string& fileLabel = "game.json");
+    void SetLayersCollide(int layerA, int layerB, bool collide);
+    bool LayersCollide(int layerA, int layerB) const;
+    // The layers that layer collides with, one bit each.
+    std::uint32_t CollisionMask(int layer) const;
+
+    // Every collider on a layer of layerMask whose volume touches the sphere, triggers too unless asked
+    // not to, sorted by handle index. Fills out (cleared first) and returns its size. A body's colliders
+    // count one by one.
+    int OverlapSphere(glm::vec3 centre, float radius, std::uint32_t layerMask, std::vector<Collider*>& out,
+                      bool includeTriggers = true);
+    // The nearest collider on a layer of layerMask that the ray from origin along direction meets within
+    // maxDistance.
+    bool Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance, std::uint32_t layerMask,
+                 RaycastHit& hit, bool includeTriggers = true);
+
+    std::size_t ColliderCount() const { return m_Colliders.size(); }
+    std::size_t BodyCount() const { return m_Bodies.size(); }
+    std::size_t TriggerOverlapCount() const { return m_Triggers.size(); }
+    std::size_t ContactCount() const { return m_Contacts.size(); }
+
+private:
+    friend class Collider;
+    friend class Rigidbody;
+    friend class CharacterMover;
+    struct Bullet;
+    struct PairFilter;
+    struct SweepCallback;
+
+    struct Pair {
+        std::uint64_t key = 0; // lower handle index in the high half
+        Collider* a = nullptr;
+        Collider* b = nullptr;
+        std::uint32_t order = 0;
+        bool bFirst = false; // b is the trigger and a is not: b's side hears first
+        glm::vec3 point{0.0f};
+        glm::vec3 normal{0.0f};           // from b towards a
+        glm::vec3 relativeVelocity{0.0f}; // b's velocity minus a's
+    };
+    struct Report {
+        Ref<Collider> a;
+        Ref<Collider> b;
+        std::uint32_t serialA = 0;
+        std::uint32_t serialB = 0;
+        bool bFirst = false;
+        glm::vec3 point{0.0f};
+        glm::vec3 normal{0.0f};
+        glm::vec3 relativeVelocity{0.0f};
+    };
+    struct SweepHit {
+        float fraction = 1.0f;
+        glm::vec3 normal{0.0f};
+        glm::vec3 point{0.0f};
+        Collider* collider = nullptr;
+    };
+
+    // Registration, called by the components.
+    void AddCollider(Collider& c);
+    void RemoveCollider(Collider& c, bool dying = false);
+    void AddBody(Rigidbody& body);
+    void RemoveBody(Rigidbody& body, bool dying = false);
+    void ResizeCollider(Collider& c);
+    void ReplaceCollider(Collider& c);
+    void RebuildBody(Rigidbody& body);
+    void ApplyBodySettings(Rigidbody& body);
+
+    // Placement in the Bullet world.
+    void Place(Collider& c);
+    void Unplace(Collider& c);
+    void ReplaceOwnedBy(GameObject& owner, bool registering);
+    Rigidbody* FindBody(const Collider& c) const;
+    GameObject* FindOwner(const Collider& c) const;
+    // Recomputes the world volume from the object's transform; says whether it moved (1) or resized (2).
+    int UpdateVolume(Collider& c);
+    void PlaceStandalone(Collider& c, bool adding);
+    void FlushDirtyBodies();
+    void MarkDirty(Rigidbody& body);
+
+    // The step.
+    void SyncBeforeStep();
+    void WriteBackBodies();
+    void FindTriggerOverlaps();
+    void FindContacts();
+    void AddTriggerPair(Collider& a, Collider& b);
+    void PurgePairs(const Collider& c);
+    static void SortPairs(std::vector<Pair>& pairs);
+    template <class Emit> static void Diff(const std::vector<Pair>& before, const std::vector<Pair>& after, Emit emit);
+    void Deliver(const Report& r, bool trigger, bool enter);
+    void DeliverSide(Collider& self, Collider& other, const Report& r, bool trigger, bool enter, bool isB);
+    bool Alive(const Ref<Collider>& ref, std::uint32_t serial) const;
+
+    // Pair rules and queries, for Bullet's callbacks.
+    bool WantsPair(const btCollisionObject* a, const btCollisionObject* b) const;
+    bool Sweep(const CharacterMover& mover, glm::vec3 from, glm::vec3 to, SweepHit& hit);
+    void AfterMove(CharacterMover& mover, glm::vec3 capsuleCentre);
+    void RefreshMover(CharacterMover& mover);
+    bool Accepts(const Collider& c, std::uint32_t layerMask, bool includeTriggers) const;
+    glm::vec3 VelocityOf(const btCollisionObject* o) const;
+
+    std::unique_ptr<Bullet> m_Bullet;
+    glm::vec3 m_Gravity{0.0f, -9.81f, 0.0f};
+    std::array<std::uint32_t, 32> m_LayerMasks{};
+    float m_StepDt = 0.02f;
+    std::uint32_t m_NextSerial = 0;
+    std::vector<Collider*> m_Colliders;
+    std::vector<Rigidbody*> m_Bodies;
+    std::vector<Rigidbody*> m_DirtyBodies;
+    std::vector<Collider*> m_Replace;
+    std::vector<Collider*> m_Scratch;
+    // Overlaps and contacts of the last step, sorted by key; the next step compares against them.
+    std::vector<Pair> m_Triggers;
+    std::vector<Pair> m_Contacts;
+    std::vector<Pair> m_NewPairs;
+    std::uint32_t m_PairOrder = 0;
+    std::vector<Report> m_TriggerExits;
+    std::vector<Report> m_TriggerEnters;
+    std::vector<Report> m_ContactEnds;
+    std::vector<Report> m_ContactBegins;
+    std::vector<Ref<Component>> m_Recipients;
+};
+
+} // namespace tw

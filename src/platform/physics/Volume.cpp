@@ -1,0 +1,267 @@
+#include "platform/physics/Volume.h"
+
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace tw {
+namespace {
+
+constexpr float EPSILON = 1e-6f;
+
+glm::vec3 SegmentStart(const Volume& c) { return c.center - c.axes[1] * c.halfHeight; }
+glm::vec3 SegmentEnd(const Volume& c) { return c.center + c.axes[1] * c.halfHeight; }
+
+float PointSegmentDistanceSquared(glm::vec3 p, glm::vec3 a, glm::vec3 b) {
+    const glm::vec3 ab = b - a;
+    const float denom = glm::dot(ab, ab);
+    const float t = denom > EPSILON ? std::clamp(glm::dot(p - a, ab) / denom, 0.0f, 1.0f) : 0.0f;
+    const glm::vec3 d = p - (a + ab * t);
+    return glm::dot(d, d);
+}
+
+float SegmentSegmentDistanceSquared(glm::vec3 p1, glm::vec3 q1, glm::vec3 p2, glm::vec3 q2) {
+    const glm::vec3 d1 = q1 - p1;
+    const glm::vec3 d2 = q2 - p2;
+    const glm::vec3 r = p1 - p2;
+    const float a = glm::dot(d1, d1);
+    const float e = glm::dot(d2, d2);
+    const float f = glm::dot(d2, r);
+    float s = 0.0f;
+    float t = 0.0f;
+    if (a <= EPSILON && e <= EPSILON) {
+        return glm::dot(r, r);
+    }
+    if (a <= EPSILON) {
+        t = std::clamp(f / e, 0.0f, 1.0f);
+    } else {
+        const float c = glm::dot(d1, r);
+        if (e <= EPSILON) {
+            s = std::clamp(-c / a, 0.0f, 1.0f);
+        } else {
+            const float b = glm::dot(d1, d2);
+            const float denom = a * e - b * b;
+            s = denom > EPSILON ? std::clamp((b * f - c * e) / denom, 0.0f, 1.0f) : 0.0f;
+            t = (b * s + f) / e;
+            if (t < 0.0f) {
+                t = 0.0f;
+                s = std::clamp(-c / a, 0.0f, 1.0f);
+            } else if (t > 1.0f) {
+                t = 1.0f;
+                s = std::clamp((b - c) / a, 0.0f, 1.0f);
+            }
+        }
+    }
+    const glm::vec3 d = (p1 + d1 * s) - (p2 + d2 * t);
+    return glm::dot(d, d);
+}
+
+// In the box's own frame: squared distance from a local point to the box.
+float LocalPointBoxDistanceSquared(glm::vec3 p, glm::vec3 e) {
+    float sum = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        const float excess = std::abs(p[i]) - e[i];
+        if (excess > 0.0f) {
+            sum += excess * excess;
+        }
+    }
+    return sum;
+}
+
+glm::vec3 ToBoxFrame(const Volume& box, glm::vec3 p) {
+    const glm::vec3 d = p - box.center;
+    return {glm::dot(d, box.axes[0]), glm::dot(d, box.axes[1]), glm::dot(d, box.axes[2])};
+}
+
+// The squared distance to a convex set along a segment is convex in the segment parameter, so a golden
+// section search finds its minimum; it stops early once the distance is within reach.
+bool SegmentWithinBox(glm::vec3 a, glm::vec3 b, const Volume& box, float reach) {
+    const float reachSq = reach * reach;
+    const glm::vec3 la = ToBoxFrame(box, a);
+    const glm::vec3 lb = ToBoxFrame(box, b);
+    const glm::vec3 d = lb - la;
+    auto f = [&](float t) { return LocalPointBoxDistanceSquared(la + d * t, box.halfExtents); };
+    if (f(0.0f) <= reachSq || f(1.0f) <= reachSq) {
+        return true;
+    }
+    constexpr float GOLDEN = 0.618034f;
+    float lo = 0.0f;
+    float hi = 1.0f;
+    float x1 = hi - GOLDEN * (hi - lo);
+    float x2 = lo + GOLDEN * (hi - lo);
+    float f1 = f(x1);
+    float f2 = f(x2);
+    for (int i = 0; i < 40; ++i) {
+        if (std::min(f1, f2) <= reachSq) {
+            return true;
+        }
+        if (f1 < f2) {
+            hi = x2;
+            x2 = x1;
+            f2 = f1;
+            x1 = hi - GOLDEN * (hi - lo);
+            f1 = f(x1);
+        } else {
+            lo = x1;
+            x1 = x2;
+            f1 = f2;
+            x2 = lo + GOLDEN * (hi - lo);
+            f2 = f(x2);
+        }
+    }
+    return std::min(f1, f2) <= reachSq;
+}
+
+// Separating axis test for two oriented boxes.
+bool BoxesOverlap(const Volume& a, const Volume& b) {
+    constexpr float PARALLEL = 1e-5f;
+    float r[3][3];
+    float absR[3][3];
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            r[i][j] = glm::dot(a.axes[i], b.axes[j]);
+            absR[i][j] = std::abs(r[i][j]) + PARALLEL;
+        }
+    }
+    const glm::vec3 d = b.center - a.center;
+    const float t[3] = {glm::dot(d, a.axes[0]), glm::dot(d, a.axes[1]), glm::dot(d, a.axes[2])};
+    const glm::vec3& ea = a.halfExtents;
+    const glm::vec3& eb = b.halfExtents;
+    for (int i = 0; i < 3; ++i) {
+        const float rb = eb[0] * absR[i][0] + eb[1] * absR[i][1] + eb[2] * absR[i][2];
+        if (std::abs(t[i]) > ea[i] + rb) {
+            return false;
+        }
+    }
+    for (int j = 0; j < 3; ++j) {
+        const float ra = ea[0] * absR[0][j] + ea[1] * absR[1][j] + ea[2] * absR[2][j];
+        if (std::abs(t[0] * r[0][j] + t[1] * r[1][j] + t[2] * r[2][j]) > ra + eb[j]) {
+            return false;
+        }
+    }
+    // The nine cross products of an axis of a and an axis of b.
+    for (int i = 0; i < 3; ++i) {
+        const int i1 = (i + 1) % 3;
+        const int i2 = (i + 2) % 3;
+        for (int j = 0; j < 3; ++j) {
+            const int j1 = (j + 1) % 3;
+            const int j2 = (j + 2) % 3;
+            const float ra = ea[i1] * absR[i2][j] + ea[i2] * absR[i1][j];
+            const float rb = eb[j1] * absR[i][j2] + eb[j2] * absR[i][j1];
+            if (std::abs(t[i2] * r[i1][j] - t[i1] * r[i2][j]) > ra + rb) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool OrderedOverlaps(const Volume& a, const Volume& b) {
+    // a.kind <= b.kind in the order Box, Sphere, Capsule.
+    switch (a.kind) {
+    case ShapeKind::Box:
+        switch (b.kind) {
+        case ShapeKind::Box:
+            return BoxesOverlap(a, b);
+        case ShapeKind::Sphere:
+            return DistanceSquared(b.center, a) <= b.radius * b.radius;
+        case ShapeKind::Capsule:
+            return SegmentWithinBox(SegmentStart(b), SegmentEnd(b), a, b.radius);
+        }
+        break;
+    case ShapeKind::Sphere:
+        if (b.kind == ShapeKind::Sphere) {
+            const glm::vec3 d = a.center - b.center;
+            const float reach = a.radius + b.radius;
+            return glm::dot(d, d) <= reach * reach;
+        }
+        {
+            const float reach = a.radius + b.radius;
+            return PointSegmentDistanceSquared(a.center, SegmentStart(b), SegmentEnd(b)) <= reach * reach;
+        }
+    case ShapeKind::Capsule: {
+        const float reach = a.radius + b.radius;
+        return SegmentSegmentDistanceSquared(SegmentStart(a), SegmentEnd(a), SegmentStart(b), SegmentEnd(b)) <=
+               reach * reach;
+    }
+    }
+    return false;
+}
+
+} // namespace
+
+Volume Volume::Sphere(glm::vec3 center, float radius) {
+    Volume v;
+    v.kind = ShapeKind::Sphere;
+    v.center = center;
+    v.radius = radius;
+    return v;
+}
+
+Volume Volume::Box(glm::vec3 center, glm::vec3 halfExtents) {
+    Volume v;
+    v.kind = ShapeKind::Box;
+    v.center = center;
+    v.halfExtents = halfExtents;
+    return v;
+}
+
+Volume Volume::Capsule(glm::vec3 a, glm::vec3 b, float radius) {
+    Volume v;
+    v.kind = ShapeKind::Capsule;
+    v.center = (a + b) * 0.5f;
+    const glm::vec3 d = b - a;
+    const float length = glm::length(d);
+    v.halfHeight = length * 0.5f;
+    v.axes[1] = length > EPSILON ? d / length : glm::vec3(0.0f, 1.0f, 0.0f);
+    v.radius = radius;
+    return v;
+}
+
+bool Overlaps(const Volume& a, const Volume& b) {
+    if (static_cast<int>(a.kind) <= static_cast<int>(b.kind)) {
+        return OrderedOverlaps(a, b);
+    }
+    return OrderedOverlaps(b, a);
+}
+
+void Bounds(const Volume& v, glm::vec3& min, glm::vec3& max) {
+    glm::vec3 extent(0.0f);
+    switch (v.kind) {
+    case ShapeKind::Box:
+        for (int i = 0; i < 3; ++i) {
+            extent[i] = std::abs(v.axes[0][i]) * v.halfExtents.x + std::abs(v.axes[1][i]) * v.halfExtents.y +
+                        std::abs(v.axes[2][i]) * v.halfExtents.z;
+        }
+        break;
+    case ShapeKind::Sphere:
+        extent = glm::vec3(v.radius);
+        break;
+    case ShapeKind::Capsule:
+        extent = glm::abs(v.axes[1]) * v.halfHeight + glm::vec3(v.radius);
+        break;
+    }
+    min = v.center - extent;
+    max = v.center + extent;
+}
+
+float DistanceSquared(glm::vec3 point, const Volume& v) {
+    switch (v.kind) {
+    case ShapeKind::Box:
+        return LocalPointBoxDistanceSquared(ToBoxFrame(v, point), v.halfExtents);
+    case ShapeKind::Sphere: {
+        const float d = std::max(0.0f, glm::length(point - v.center) - v.radius);
+        return d * d;
+    }
+    case ShapeKind::Capsule: {
+        const float d =
+            std::max(0.0f, std::sqrt(PointSegmentDistanceSquared(point, SegmentStart(v), SegmentEnd(v))) - v.radius);
+        return d * d;
+    }
+    }
+    return 0.0f;
+}
+
+} // namespace tw

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <glm/vec3.hpp>
+
+namespace tw {
+
+enum class ShapeKind { Box, Sphere, Capsule };
+
+// A collider's volume in world space, as the overlap tests see it. A box has a centre, three unit axes and
+// half extents; a sphere a centre and a radius; a capsule the segment of half length halfHeight along
+// axes[1] through its centre, grown by radius.
+struct Volume {
+    ShapeKind kind = ShapeKind::Sphere;
+    glm::vec3 center{0.0f};
+    glm::vec3 axes[3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+    glm::vec3 halfExtents{0.0f};
+    float radius = 0.0f;
+    float halfHeight = 0.0f;
+
+    static Volume Sphere(glm::vec3 center, float radius);
+    static Volume Box(glm::vec3 center, glm::vec3 halfExtents);
+    static Volume Capsule(glm::vec3 a, glm::vec3 b, float radius);
+};
+
+// True when the two volumes touch or overlap. Exact for every pair of kinds (boxes by separating axes,
+// capsules by segment distances).
+bool Overlaps(const Volume& a, const Volume& b);
+
+// The smallest axis-aligned box holding the volume.
+void Bounds(const Volume& v, glm::vec3& min, glm::vec3& max);
+
+// Squared distance from a point to the volume's surface, 0 inside.
+float DistanceSquared(glm::vec3 point, const Volume& v);
+
+} // namespace tw

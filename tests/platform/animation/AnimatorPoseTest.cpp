@@ -1,0 +1,157 @@
+#include "AnimationFixtures.h"
+#include "platform/core/Transform.h"
+
+#include <gtest/gtest.h>
+
+namespace tw::test {
+namespace {
+
+const char* const HERO_SCENE = R"({"objects": [
+  {"name": "Hero", "components": [{"type": "Animator", "m_Controller": "Hero"}],
+   "children": [{"name": "Body", "children": [{"name": "Arm", "position": [0, 0, 0]}]}]}]})";
+
+void ExpectNear(glm::vec3 actual, glm::vec3 expected) {
+    EXPECT_NEAR(actual.x, expected.x, 1e-5f);
+    EXPECT_NEAR(actual.y, expected.y, 1e-5f);
+    EXPECT_NEAR(actual.z, expected.z, 1e-5f);
+}
+
+struct LayerCase {
+    const char* label;
+    bool baseKeysArm;
+    float weight;
+    glm::vec3 position;
+    float yaw;
+};
+
+class AnimatorLayerBlend : public AnimationTest, public ::testing::WithParamInterface<LayerCase> {};
+
+TEST_P(AnimatorLayerBlend, UpperLayerOverridesByItsWeight) {
+    const LayerCase& c = GetParam();
+    AddController("Hero", std::string(R"({
+      "layers": [
+        {"name": "Base", "states": [{"name": "Idle", "clip": )") +
+                              (c.baseKeysArm ? R"("Reach")" : "null") + R"(}]},
+        {"name": "UpperBody", "states": [{"name": "Raise", "clip": "Raise"}]}],
+      "clips": [
+        {"name": "Reach", "length": 1, "loop": true, "tracks": [{"path": "Body/Arm", "position": [[0, 2, 0, 0]]}]},
+        {"name": "Raise", "length": 1, "loop": true,
+         "tracks": [{"path": "Body/Arm", "position": [[0, 0, 2, 0]], "rotation": [[0, 0, 90, 0]]}]}]})");
+    Boot(HERO_SCENE);
+    Animator& a = AnimatorAt("/Hero");
+    Transform& arm = Object("/Hero/Body/Arm").GetTransform();
+    arm.SetLocalScale(glm::vec3(3.0f)); // no clip keys the scale: it stays
+    EXPECT_FLOAT_EQ(a.GetLayerWeight(1), 0.0f);
+    a.SetLayerWeight(1, c.weight);
+    engine.Step(1);
+    ExpectNear(arm.LocalPosition(), c.position);
+    EXPECT_NEAR(YawDegrees(arm.LocalRotation()), c.yaw, 1e-3f);
+    ExpectNear(arm.LocalScale(), glm::vec3(3.0f));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AnimatorLayerBlend,
+    ::testing::Values(LayerCase{"half over the rest pose moves halfway", false, 0.5f, {0, 1, 0}, 45.0f},
+                      LayerCase{"half over the base layer", true, 0.5f, {1, 1, 0}, 45.0f},
+                      LayerCase{"weight zero leaves the base", true, 0.0f, {2, 0, 0}, 0.0f},
+                      LayerCase{"weight one replaces the base", true, 1.0f, {0, 2, 0}, 90.0f},
+                      LayerCase{"a quarter", false, 0.25f, {0, 0.5f, 0}, 22.5f}),
+    [](const auto& test) { return CaseName(test.param.label); });
+
+TEST_F(AnimationTest, KeysInterpolateLinearlyAndHoldOutsideTheirRange) {
+    AddController("Hero", R"({
+      "layers": [{"name": "Base", "states": [{"name": "Swing", "clip": "Swing"}]}],
+      "clips": [{"name": "Swing", "length": 2, "tracks": [
+        {"path": "Body/Arm", "position": [[0.5, 0, 0, 0], [1.5, 4, 0, -4]], "rotation": [[0, 0, 0, 0], [1, 0, 90, 0]]}]}]})");
+    Boot(HERO_SCENE);
+    Transform& arm = Object("/Hero/Body/Arm").GetTransform();
+    const struct {
+        int frames;
+        glm::vec3 position;
+        float yaw;
+    } steps[] = {{1, {0, 0, 0}, 22.5f},
+                 {2, {1, 0, -1}, 67.5f},
+                 {1, {2, 0, -2}, 90.0f},
+                 {3, {4, 0, -4}, 90.0f},
+                 {8, {4, 0, -4}, 90.0f}};
+    for (const auto& s : steps) {
+        engine.Step(s.frames, 0.25f); // a non-looping clip holds its end
+        ExpectNear(arm.LocalPosition(), s.position);
+        EXPECT_NEAR(YawDegrees(arm.LocalRotation()), s.yaw, 1e-3f);
+    }
+}
+
+TEST_F(AnimationTest, TransitionBlendsTheTwoStatesPoses) {
+    AddController("Hero", R"({
+      "parameters": [{"name": "Go", "type": "trigger"}],
+      "layers": [{"name": "Base", "states": [{"name": "A", "clip": "A"}, {"name": "B", "clip": "B"}],
+        "transitions": [{"from": "A", "to": "B", "duration": 0.5, "conditions": [{"parameter": "Go"}]}]}],
+      "clips": [
+        {"name": "A", "length": 1, "loop": true,
+         "tracks": [{"path": "Body/Arm", "scale": [[0, 2, 2, 2]], "rotation": [[0, 0, 40, 0]]}]},
+        {"name": "B", "length": 1, "loop": true,
+         "tracks": [{"path": "Body/Arm", "position": [[0, 1, 0, 0]], "rotation": [[0, 0, 80, 0]]},
+                    {"path": "Body", "position": [[0, 0, 8, 0]]}]}]})");
+    Boot(HERO_SCENE);
+    Animator& a = AnimatorAt("/Hero");
+    Transform& arm = Object("/Hero/Body/Arm").GetTransform();
+    Transform& body = Object("/Hero/Body").GetTransform();
+    engine.Step(1, 0.125f);
+    ExpectNear(arm.LocalScale(), glm::vec3(2.0f));
+    a.SetTrigger("Go");
+    const struct {
+        bool inTransition;
+        float t;
+    } steps[] = {{true, 0.25f}, {true, 0.5f}, {true, 0.75f}, {false, 1.0f}, {false, 1.0f}};
+    for (const auto& s : steps) {
+        engine.Step(1, 0.125f);
+        EXPECT_EQ(a.IsInTransition(), s.inTransition) << s.t;
+        EXPECT_EQ(a.CurrentStateName(), s.inTransition ? "A" : "B");
+        EXPECT_EQ(a.NextStateName(), s.inTransition ? "B" : "");
+        // Keyed by both: from A's value to B's. By B only: from the rest pose to B's value. By A only: from
+        // A's value back to rest.
+        EXPECT_NEAR(YawDegrees(arm.LocalRotation()), 40.0f + 40.0f * s.t, 1e-3f);
+        ExpectNear(arm.LocalPosition(), glm::vec3(s.t, 0, 0));
+        ExpectNear(body.LocalPosition(), glm::vec3(0, 8 * s.t, 0));
+        ExpectNear(arm.LocalScale(), glm::vec3(2.0f - s.t));
+    }
+    EXPECT_FLOAT_EQ(a.NormalizedTime(), 0.625f); // B kept its time from the blend
+}
+
+TEST_F(AnimationTest, PlayCutsARunningBlend) {
+    AddController("Hero", R"({
+      "parameters": [{"name": "Go", "type": "trigger"}],
+      "layers": [{"name": "Base", "states": [{"name": "A", "clip": "A"}, {"name": "B"}],
+        "transitions": [{"from": "A", "to": "B", "duration": 1, "conditions": [{"parameter": "Go"}]}]}],
+      "clips": [{"name": "A", "length": 1, "loop": true, "tracks": [{"path": "Body/Arm", "position": [[0, 1, 0, 0]]}]}]})");
+    Boot(HERO_SCENE);
+    Animator& a = AnimatorAt("/Hero");
+    a.SetTrigger("Go");
+    engine.Step(2, 0.125f);
+    ASSERT_TRUE(a.IsInTransition());
+    a.Play("A");
+    EXPECT_FALSE(a.IsInTransition());
+    engine.Step(1, 0.125f);
+    ExpectNear(Object("/Hero/Body/Arm").GetTransform().LocalPosition(), glm::vec3(1, 0, 0));
+}
+
+TEST_F(AnimationTest, RestPoseIsWhatTheObjectHadBeforeItsFirstStep) {
+    AddController("Hero", R"({
+      "layers": [{"name": "Base", "states": [{"name": "Empty"}, {"name": "Up", "clip": "Up"}]}],
+      "clips": [{"name": "Up", "length": 1, "loop": true, "tracks": [{"path": "", "position": [[0, 0, 5, 0]]}]}]})");
+    Boot(R"({"objects": [{"name": "Hero", "position": [3, 0, 0],
+                          "components": [{"type": "Animator", "m_Controller": "Hero"}]}]})");
+    Animator& a = AnimatorAt("/Hero");
+    Transform& hero = Object("/Hero").GetTransform();
+    engine.Step(1);
+    ExpectNear(hero.LocalPosition(), glm::vec3(3, 0, 0));
+    a.Play("Up");
+    engine.Step(1);
+    ExpectNear(hero.LocalPosition(), glm::vec3(0, 5, 0));
+    a.Play("Empty");
+    engine.Step(1);
+    ExpectNear(hero.LocalPosition(), glm::vec3(3, 0, 0));
+}
+
+} // namespace
+} // namespace tw::test
