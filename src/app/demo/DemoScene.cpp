@@ -207,7 +207,7 @@ DemoScene::DemoScene() {
     // Grass tufts, flowers and pebbles so the lawn is not one flat sheet.
     for (int i = 0; i < 28; ++i) {
         const float side = i % 2 == 0 ? -1.0f : 1.0f;
-        const glm::vec3 at(side * (5.9f + 2.2f * Hash(i, 41)), 0.0f, -6.0f + 1.15f * static_cast<float>(i));
+        const glm::vec3 at(side * (5.45f + 1.6f * Hash(i, 41)), 0.0f, -7.0f + 1.1f * static_cast<float>(i));
         const float v = Hash(i, 43);
         if (i % 4 == 0) {
             items.push_back(Make(MeshKind::Sphere, at + glm::vec3(0, 0.05f, 0),
