@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <spawn.h>
 #include <stb_image.h>
 #include <sys/wait.h>
@@ -84,6 +85,20 @@ ChildResult RunChild(const std::vector<std::string>& args) {
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+ChildResult RunUnderXvfb(const std::string& xvfbRun, const std::vector<std::string>& program,
+                         const std::string& expectedFile) {
+    std::vector<std::string> args{xvfbRun, "-a", "-s", "-screen 0 1280x1024x24"};
+    args.insert(args.end(), program.begin(), program.end());
+    ChildResult result;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        result = RunChild(args);
+        if (result.exitCode == 0 || std::filesystem::exists(expectedFile)) {
+            break;
+        }
+    }
     return result;
 }
 

@@ -20,6 +20,11 @@ std::optional<std::string> FindOnPath(const std::string& program);
 // allocations behind in modules they have already unloaded).
 ChildResult RunChild(const std::vector<std::string>& args);
 
+// Runs a windowed program under `xvfb-run -a` (a 1280x1024 screen). Several started at once can race
+// for one display number; the loser fails at start-up, so a run that leaves no expectedFile goes again.
+ChildResult RunUnderXvfb(const std::string& xvfbRun, const std::vector<std::string>& program,
+                         const std::string& expectedFile);
+
 struct Image {
     int width = 0;
     int height = 0;

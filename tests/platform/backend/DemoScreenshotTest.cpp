@@ -2,6 +2,7 @@
 // OpenGL, ImGui and the PNG writer, on Mesa's software rasteriser.
 #include "app/demo/ColorFixture.h"
 #include "platform/render/RenderFrame.h"
+#include "support/ChildProcess.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,99 +20,17 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace tw {
 namespace {
 
+using test::ChildResult;
+using test::FindOnPath;
+using test::Image;
+using test::LoadPng;
+using test::RunUnderXvfb;
+
 constexpr int WIDTH = 360;
 constexpr int HEIGHT = 640;
-
-struct ChildResult {
-    int exitCode = -1;
-    std::string output;
-};
-
-std::optional<std::string> FindOnPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::string paths = path != nullptr ? path : "/usr/bin:/bin";
-    std::size_t start = 0;
-    while (start <= paths.size()) {
-        const std::size_t end = std::min(paths.find(':', start), paths.size());
-        const std::string candidate = paths.substr(start, end - start) + "/" + program;
-        if (end > start && access(candidate.c_str(), X_OK) == 0) {
-            return candidate;
-        }
-        start = end + 1;
-    }
-    return std::nullopt;
-}
-
-// posix_spawn with the arguments as a vector: nothing goes through a shell.
-ChildResult RunChild(const std::vector<std::string>& args) {
-    std::vector<std::string> env;
-    std::string asanOptions = "ASAN_OPTIONS=";
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        if (entry.starts_with("ASAN_OPTIONS=")) {
-            asanOptions = entry + ":";
-        } else {
-            env.push_back(entry);
-        }
-    }
-    env.emplace_back("LIBGL_ALWAYS_SOFTWARE=1");
-    env.emplace_back("SDL_AUDIODRIVER=dummy");
-    // In a sanitizer build the demo keeps every memory check but leak detection: Mesa and D-Bus leave
-    // allocations behind in modules they have already unloaded, which cannot be told apart or suppressed.
-    env.push_back(asanOptions + "detect_leaks=0");
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 1);
-    for (const std::string& a : args) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    envp.reserve(env.size() + 1);
-    for (std::string& e : env) {
-        envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
-
-    int pipeFds[2];
-    ChildResult result;
-    if (pipe(pipeFds) != 0) {
-        return result;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    if (spawned != 0) {
-        close(pipeFds[0]);
-        return result;
-    }
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = read(pipeFds[0], buffer, sizeof(buffer))) != 0) {
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            break;
-        }
-        result.output.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(pipeFds[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
 
 float MaxComponent(glm::vec3 v) {
     return std::max(v.x, std::max(v.y, v.z));
@@ -123,31 +42,6 @@ int StatValue(const std::string& output, const std::string& key) {
         return -1;
     }
     return std::atoi(output.c_str() + at + key.size() + 2);
-}
-
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgb;
-
-    glm::vec3 At(int x, int y) const {
-        const std::size_t i =
-            (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
-        return glm::vec3(rgb[i], rgb[i + 1], rgb[i + 2]) / 255.0f;
-    }
-};
-
-std::optional<Image> LoadPng(const std::string& path) {
-    Image image;
-    int channels = 0;
-    unsigned char* data = stbi_load(path.c_str(), &image.width, &image.height, &channels, 3);
-    if (data == nullptr) {
-        return std::nullopt;
-    }
-    image.rgb.assign(data, data + static_cast<std::size_t>(image.width) *
-                                      static_cast<std::size_t>(image.height) * 3);
-    stbi_image_free(data);
-    return image;
 }
 
 class DemoScreenshot : public testing::Test {
@@ -169,32 +63,13 @@ protected:
         std::filesystem::remove(m_Png, ignored);
     }
 
-    // Several xvfb-run -a started at once can race for one display number; the loser fails at start-up
-    // and simply goes again.
     ChildResult RunDemo(std::vector<std::string> demoArgs, int frames) {
-        std::vector<std::string> args{*m_Xvfb,
-                                      "-a",
-                                      "-s",
-                                      "-screen 0 1280x1024x24",
-                                      TW_RENDER_DEMO_PATH,
-                                      "--width",
-                                      std::to_string(WIDTH),
-                                      "--height",
-                                      std::to_string(HEIGHT),
-                                      "--no-vsync",
-                                      "--screenshot-after-frames",
-                                      std::to_string(frames),
-                                      "--screenshot",
-                                      m_Png};
-        args.insert(args.end(), demoArgs.begin(), demoArgs.end());
-        ChildResult result;
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            result = RunChild(args);
-            if (result.exitCode == 0 || std::filesystem::exists(m_Png)) {
-                break;
-            }
-        }
-        return result;
+        std::vector<std::string> program{
+            TW_RENDER_DEMO_PATH,    "--width",    std::to_string(WIDTH),       "--height",
+            std::to_string(HEIGHT), "--no-vsync", "--screenshot-after-frames", std::to_string(frames),
+            "--screenshot",         m_Png};
+        program.insert(program.end(), demoArgs.begin(), demoArgs.end());
+        return RunUnderXvfb(*m_Xvfb, program, m_Png);
     }
 
     std::optional<std::string> m_Xvfb;
