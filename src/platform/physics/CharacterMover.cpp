@@ -86,12 +86,14 @@ void CharacterMover::Move(glm::vec3 displacement) {
                 out.pos += remaining;
                 break;
             }
-            const float travel = std::max(0.0f, hit.fraction * (length + skin) - skin);
-            out.pos += dir * travel;
             glm::vec3 n = hit.normal;
             if (glm::dot(n, dir) > 0.0f) {
                 n = -n;
             }
+            // Stop a skin width short of the surface, measured along its normal.
+            const float approach = std::max(-glm::dot(n, dir), 0.05f);
+            const float travel = std::max(0.0f, hit.fraction * (length + skin) - skin / approach);
+            out.pos += dir * travel;
             const bool walkable = n.y >= minWalkableY;
             if (pass == Pass::Down && walkable) {
                 m_Hits |= static_cast<std::uint8_t>(Hit::Below);
@@ -138,7 +140,8 @@ void CharacterMover::Move(glm::vec3 displacement) {
         if (!world->Sweep(*this, pos, pos - UP * (probe + skin), hit)) {
             return pos - UP * fall;
         }
-        const float travel = std::max(0.0f, hit.fraction * (probe + skin) - skin);
+        // Negative when closer than the skin width (after sliding over an edge): it lifts back to it.
+        const float travel = hit.fraction * (probe + skin) - skin;
         const glm::vec3 n = hit.normal.y < 0.0f ? -hit.normal : hit.normal;
         if (n.y >= minWalkableY) {
             m_Hits |= static_cast<std::uint8_t>(Hit::Below);
@@ -146,7 +149,7 @@ void CharacterMover::Move(glm::vec3 displacement) {
             return pos - UP * travel;
         }
         // Too steep to stand on: down to it, then slide down along it for the rest of the fall.
-        const float drop = std::min(travel, fall);
+        const float drop = std::clamp(travel, 0.0f, fall);
         glm::vec3 p = pos - UP * drop;
         if (fall - drop > MIN_MOVE) {
             const Slid s = slide(p, -UP * (fall - drop), Pass::Down);

@@ -126,9 +126,6 @@ PhysicsWorld::PhysicsWorld() : m_Bullet(std::make_unique<Bullet>()) {
 }
 
 PhysicsWorld::~PhysicsWorld() {
-    if (Engine* engine = Engine::TryGet()) {
-        engine->RemoveSystem(*this);
-    }
     btDiscreteDynamicsWorld& world = m_Bullet->world;
     for (Collider* c : m_Colliders) {
         ColliderState& s = *c->m_State;
@@ -1211,49 +1208,58 @@ bool PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDista
     if (length < 1e-9f || maxDistance <= 0.0f) {
         return false;
     }
-    struct Ray final : btCollisionWorld::RayResultCallback {
-        Ray(const PhysicsWorld& w, std::uint32_t m, bool t) : world(w), mask(m), triggers(t) {}
-        bool needsCollision(btBroadphaseProxy* proxy) const override {
-            const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-            if (const Collider* c = ColliderOf(o)) {
-                return world.Accepts(*c, mask, triggers);
+    // The broad phase finds the colliders whose bounds the ray crosses; our volumes give the exact hit.
+    struct Ray final : btBroadphaseRayCallback {
+        Ray(const PhysicsWorld& w, glm::vec3 o, glm::vec3 d, float maxDistance, std::uint32_t m, bool t)
+            : world(w), origin(o), dir(d), best(maxDistance), mask(m), triggers(t) {
+            for (int i = 0; i < 3; ++i) {
+                m_rayDirectionInverse[i] = d[i] == 0.0f ? BT_LARGE_FLOAT : 1.0f / d[i];
+                m_signs[i] = m_rayDirectionInverse[i] < 0.0f ? 1u : 0u;
             }
-            return BodyOf(o) != nullptr;
+            m_lambda_max = maxDistance;
         }
-        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-            Collider* c = ColliderOf(r.m_collisionObject);
-            if (c == nullptr) {
-                const int index = r.m_localShapeInfo != nullptr ? r.m_localShapeInfo->m_triangleIndex : -1;
-                c = ContactCollider(r.m_collisionObject, index);
-                if (c == nullptr || !world.Accepts(*c, mask, triggers)) {
-                    return m_closestHitFraction;
+        void Consider(Collider& c) {
+            float t = 0.0f;
+            glm::vec3 n(0.0f);
+            if (!world.Accepts(c, mask, triggers) || !IntersectRay(origin, dir, best, c.m_State->volume, t, n)) {
+                return;
+            }
+            if (collider == nullptr || t < best || (t == best && c.HandleIndex() < collider->HandleIndex())) {
+                best = t;
+                normal = n;
+                collider = &c;
+            }
+        }
+        bool process(const btBroadphaseProxy* proxy) override {
+            const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (Collider* c = ColliderOf(o)) {
+                Consider(*c);
+            } else if (const Rigidbody* body = BodyOf(o)) {
+                for (Collider* part : body->m_Colliders) {
+                    Consider(*part);
                 }
             }
-            m_closestHitFraction = r.m_hitFraction;
-            m_collisionObject = r.m_collisionObject;
-            collider = c;
-            normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                        : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-            return r.m_hitFraction;
+            return true;
         }
         const PhysicsWorld& world;
+        glm::vec3 origin;
+        glm::vec3 dir;
+        float best;
         std::uint32_t mask;
         bool triggers;
         Collider* collider = nullptr;
-        btVector3 normal{0, 0, 0};
+        glm::vec3 normal{0.0f};
     };
     const glm::vec3 dir = direction / length;
-    const glm::vec3 to = origin + dir * maxDistance;
-    Ray ray(*this, layerMask, includeTriggers);
-    m_Bullet->world.rayTest(ToBt(origin), ToBt(to), ray);
+    Ray ray(*this, origin, dir, maxDistance, layerMask, includeTriggers);
+    m_Bullet->broadphase.rayTest(ToBt(origin), ToBt(origin + dir * maxDistance), ray);
     if (ray.collider == nullptr) {
         return false;
     }
     hit.collider = ray.collider;
-    hit.distance = ray.m_closestHitFraction * maxDistance;
-    hit.point = origin + dir * hit.distance;
-    const glm::vec3 n = ToGlm(ray.normal);
-    hit.normal = glm::length(n) > 1e-9f ? glm::normalize(n) : glm::vec3(0.0f);
+    hit.distance = ray.best;
+    hit.point = origin + dir * ray.best;
+    hit.normal = ray.normal;
     return true;
 }
 

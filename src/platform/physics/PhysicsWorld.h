@@ -29,9 +29,9 @@ struct RaycastHit {
 };
 
 // The engine's physics, on Bullet. One per engine: create it, engine.AddSystem(world), and keep it alive
-// until the engine is gone (or remove it first). Colliders, rigid bodies and movers find it through
-// Engine::FindSystem<PhysicsWorld>() when they are enabled; those enabled while no world was added stay
-// out of physics.
+// until the engine is gone, or engine.RemoveSystem(world) before destroying it (the components then carry
+// on without physics). Colliders, rigid bodies and movers find it through Engine::FindSystem<PhysicsWorld>()
+// when they are enabled; those enabled while no world was added stay out of physics.
 //
 // A physics step (PhysicsStep, after the components' FixedUpdate) places every collider where its object
 // now is, steps the Bullet world once by dt, writes the poses of dynamic bodies back to their objects,

@@ -190,6 +190,40 @@ bool OrderedOverlaps(const Volume& a, const Volume& b) {
     return false;
 }
 
+// First entry of a ray into a sphere, or a negative number.
+float RaySphere(glm::vec3 origin, glm::vec3 dir, glm::vec3 center, float radius) {
+    const glm::vec3 oc = origin - center;
+    const float b = glm::dot(oc, dir);
+    const float c = glm::dot(oc, oc) - radius * radius;
+    const float disc = b * b - c;
+    if (c < 0.0f || disc < 0.0f) {
+        return -1.0f;
+    }
+    return -b - std::sqrt(disc);
+}
+
+// First entry of a ray into the side of a capsule's cylinder (between its two end circles), or negative.
+float RayCylinderSide(glm::vec3 origin, glm::vec3 dir, glm::vec3 a, glm::vec3 b, float radius) {
+    const glm::vec3 ba = b - a;
+    const glm::vec3 oa = origin - a;
+    const float baba = glm::dot(ba, ba);
+    const float bard = glm::dot(ba, dir);
+    const float baoa = glm::dot(ba, oa);
+    const float qa = baba - bard * bard;
+    if (baba < EPSILON || qa < EPSILON) {
+        return -1.0f;
+    }
+    const float qb = baba * glm::dot(dir, oa) - baoa * bard;
+    const float qc = baba * glm::dot(oa, oa) - baoa * baoa - radius * radius * baba;
+    const float h = qb * qb - qa * qc;
+    if (h < 0.0f) {
+        return -1.0f;
+    }
+    const float t = (-qb - std::sqrt(h)) / qa;
+    const float y = baoa + t * bard;
+    return y >= 0.0f && y <= baba ? t : -1.0f;
+}
+
 } // namespace
 
 Volume Volume::Sphere(glm::vec3 center, float radius) {
@@ -262,6 +296,85 @@ float DistanceSquared(glm::vec3 point, const Volume& v) {
     }
     }
     return 0.0f;
+}
+
+bool IntersectRay(glm::vec3 origin, glm::vec3 direction, float maxDistance, const Volume& v, float& distance,
+                  glm::vec3& normal) {
+    float t = -1.0f;
+    switch (v.kind) {
+    case ShapeKind::Sphere:
+        t = RaySphere(origin, direction, v.center, v.radius);
+        if (t >= 0.0f) {
+            normal = glm::normalize(origin + direction * t - v.center);
+        }
+        break;
+    case ShapeKind::Capsule: {
+        if (DistanceSquared(origin, v) <= 0.0f) {
+            return false;
+        }
+        // The capsule is the union of its cylinder and its two end spheres: the first entry into any.
+        const glm::vec3 a = SegmentStart(v);
+        const glm::vec3 b = SegmentEnd(v);
+        for (const float candidate : {RayCylinderSide(origin, direction, a, b, v.radius),
+                                      RaySphere(origin, direction, a, v.radius),
+                                      RaySphere(origin, direction, b, v.radius)}) {
+            if (candidate >= 0.0f && (t < 0.0f || candidate < t)) {
+                t = candidate;
+            }
+        }
+        if (t >= 0.0f) {
+            const glm::vec3 p = origin + direction * t;
+            const glm::vec3 ab = b - a;
+            const float denom = glm::dot(ab, ab);
+            const float s = denom > EPSILON ? std::clamp(glm::dot(p - a, ab) / denom, 0.0f, 1.0f) : 0.0f;
+            normal = glm::normalize(p - (a + ab * s));
+        }
+        break;
+    }
+    case ShapeKind::Box: {
+        const glm::vec3 lo = ToBoxFrame(v, origin);
+        const glm::vec3 ld(glm::dot(direction, v.axes[0]), glm::dot(direction, v.axes[1]),
+                           glm::dot(direction, v.axes[2]));
+        float enter = -1e30f;
+        float leave = 1e30f;
+        int axis = -1;
+        float side = 0.0f;
+        for (int i = 0; i < 3; ++i) {
+            const float e = v.halfExtents[i];
+            if (std::abs(ld[i]) < EPSILON) {
+                if (std::abs(lo[i]) > e) {
+                    return false;
+                }
+                continue;
+            }
+            float t1 = (-e - lo[i]) / ld[i];
+            float t2 = (e - lo[i]) / ld[i];
+            if (t1 > t2) {
+                std::swap(t1, t2);
+            }
+            if (t1 > enter) {
+                enter = t1;
+                axis = i;
+                side = ld[i] > 0.0f ? -1.0f : 1.0f;
+            }
+            leave = std::min(leave, t2);
+            if (enter > leave) {
+                return false;
+            }
+        }
+        if (axis < 0 || enter < 0.0f) {
+            return false; // starts inside
+        }
+        t = enter;
+        normal = v.axes[axis] * side;
+        break;
+    }
+    }
+    if (t < 0.0f || t > maxDistance) {
+        return false;
+    }
+    distance = t;
+    return true;
 }
 
 } // namespace tw

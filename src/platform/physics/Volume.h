@@ -32,4 +32,9 @@ void Bounds(const Volume& v, glm::vec3& min, glm::vec3& max);
 // Squared distance from a point to the volume's surface, 0 inside.
 float DistanceSquared(glm::vec3 point, const Volume& v);
 
+// Where the ray from origin along the unit direction first enters the volume, within maxDistance: the
+// distance along the ray and the surface normal there. A ray that starts inside the volume does not hit it.
+bool IntersectRay(glm::vec3 origin, glm::vec3 direction, float maxDistance, const Volume& v, float& distance,
+                  glm::vec3& normal);
+
 } // namespace tw

@@ -5,7 +5,6 @@
 #include "support/ChildProcess.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,10 +12,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
-#include <spawn.h>
-#include <stb_image.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 

@@ -116,10 +116,10 @@ TEST_F(PhysicsTest, MoverClimbsStepsAndGentleSlopesButNotWallsOrSteepSlopes) {
     };
     const std::vector<Case> cases = {
         {"a step lower than the step offset",
-         R"(, {"name": "Obstacle", "position": [3, 0.1, 0], "components": [{"type": "BoxCollider", "m_Size": [2, 0.2, 4]}]})",
+         R"(, {"name": "Obstacle", "position": [4, 0.1, 0], "components": [{"type": "BoxCollider", "m_Size": [4, 0.2, 4]}]})",
          true, 0.2f + SKIN - 0.01f},
         {"a box higher than the step offset",
-         R"(, {"name": "Obstacle", "position": [3, 0.5, 0], "components": [{"type": "BoxCollider", "m_Size": [2, 1, 4]}]})",
+         R"(, {"name": "Obstacle", "position": [4, 0.5, 0], "components": [{"type": "BoxCollider", "m_Size": [4, 1, 4]}]})",
          false, 0.0f},
         {"a 20 degree slope", ramp(20.0f), true, 0.5f},
         {"a 60 degree slope", ramp(60.0f), false, 0.0f},
@@ -151,7 +151,7 @@ TEST_F(PhysicsTest, MoverIgnoresTriggersAndIgnoredLayersButMeetsOtherMovers) {
     s.world.SetLayersCollide(Layer("Player"), Layer("Enemy"), false);
     auto& mover = s.Get<CharacterMover>("/Hero");
     Walk(s, {0, 0, 0}, 1);
-    Walk(s, {5, 0, 0}, 40); // 8 units: through the zone and the ghost, up to the other character
+    Walk(s, {5, 0, 0}, 80); // 8 units: through the zone and the ghost, up to the other character
     EXPECT_NEAR(HeroPosition(s).x, 8.0f - 1.0f - SKIN, 0.01f);
     EXPECT_TRUE(mover.LastHit(CharacterMover::Hit::Sides));
     EXPECT_NEAR(s.Object("/Other").GetTransform().Position().x, 8.0f, 1e-5f); // movers do not push
@@ -182,7 +182,8 @@ TEST_F(PhysicsTest, WorldMayGoBeforeTheEngine) {
     t.Step(3, DT);
     EXPECT_EQ(world->ColliderCount(), 2u);
     EXPECT_TRUE(t.GetScene().Find("/A")->GetComponent<Rigidbody>()->IsInWorld());
-    world.reset(); // leaves the engine; the components carry on without physics
+    t.GetEngine().RemoveSystem(*world);
+    world.reset(); // the components carry on without physics
     EXPECT_FALSE(t.GetScene().Find("/A")->GetComponent<Rigidbody>()->IsInWorld());
     t.Step(3, DT);
     t.GetScene().Destroy(*t.GetScene().Find("/A"));

@@ -190,6 +190,7 @@ TEST_F(PhysicsTest, GameTriggerCasesReachTheRightObjects) {
     for (const GameCase& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.scene != nullptr) {
+            shared.reset(); // engines go in the order they came
             shared = std::make_unique<PhysicsScene>(c.scene);
             shared->Step();
             c.run(*shared);
