@@ -4,6 +4,7 @@
 #include "game/GameTypes.h"
 #include "platform/PlatformTypes.h"
 #include "platform/animation/AnimationSystem.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/core/Reflection.h"
 
 namespace tw {
@@ -53,6 +54,10 @@ void GameSession::StartEngine() {
     services.serviceAnalytics = m_Service.get();
     services.input = &m_Input;
     m_Input = InputState{};
+    auto physics = std::make_unique<PhysicsWorld>();
+    physics->ConfigureFromManifest(m_Content->Manifest(), m_Content->Layers(),
+                                   (m_Options.contentDir / "game.json").string());
+    m_Systems.push_back(std::move(physics));
     m_Systems.push_back(std::make_unique<AnimationSystem>(m_Animators));
     m_Engine = std::make_unique<Engine>(
         *m_Content, EngineOptions{m_Options.seed, m_Settings.get(), m_Clock.get(), services});
