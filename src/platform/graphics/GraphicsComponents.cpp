@@ -25,11 +25,12 @@ CameraView Camera::View() const {
 
 Camera* Camera::Main(const Scene& scene) {
     Camera* first = nullptr;
-    for (Camera* c : scene.FindObjectsOfType<Camera>()) {
-        if (!c->IsEnabled()) {
+    for (const auto& object : scene.Objects()) {
+        Camera* c = object->GetComponent<Camera>();
+        if (c == nullptr || !c->IsActiveAndEnabled()) {
             continue;
         }
-        if (c->GetGameObject().CompareTag("MainCamera")) {
+        if (object->CompareTag("MainCamera")) {
             return c;
         }
         first = first != nullptr ? first : c;
