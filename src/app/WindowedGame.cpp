@@ -179,6 +179,7 @@ int RunWindowed(SessionOptions sessionOptions, const WindowOptions& options) {
                              ? 1.0f / 60.0f
                              : static_cast<float>(std::min(0.1, static_cast<double>(now - last) / frequency));
         last = now;
+        session.GetEngine().SetScreenSize(glm::vec2(window.DrawableSize()));
         if (session.IsPaused()) {
             draw();
         } else {

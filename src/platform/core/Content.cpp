@@ -259,6 +259,21 @@ GameObject* ContentLibrary::FindTemplate(std::string_view name) const {
     return it != m_Templates.end() ? it->second.root : nullptr;
 }
 
+std::vector<GameObject*> ContentLibrary::TemplateRoots() const {
+    std::vector<GameObject*> roots;
+    for (const auto& [name, source] : m_Templates) {
+        if (source.root != nullptr) {
+            roots.push_back(source.root);
+        }
+    }
+    return roots;
+}
+
+std::string ContentLibrary::FileOf(const GameObject& root) const {
+    auto it = m_RootFiles.find(&root);
+    return it != m_RootFiles.end() ? it->second : std::string();
+}
+
 std::vector<GameObject*> ContentLibrary::SceneRoots(int index) const {
     return m_Scenes.at(static_cast<std::size_t>(index))->Roots();
 }
@@ -386,6 +401,9 @@ GameObject& ContentLibrary::Build(Scene& scene, const Json& json, const std::str
         if (json.contains("components")) {
             AddComponents(*object, json["components"], file, base, scene, false);
         }
+    }
+    if (parent == nullptr) {
+        m_RootFiles.emplace(object, file);
     }
     if (json.contains("children")) {
         const Json& children = json["children"];

@@ -59,6 +59,10 @@ public:
     void Resolve();
 
     GameObject* FindTemplate(std::string_view name) const;
+    // Every template's root, by name.
+    std::vector<GameObject*> TemplateRoots() const;
+    // The file a template or scene root object was read from (for error messages of later checks).
+    std::string FileOf(const GameObject& root) const;
     int SceneCount() const { return static_cast<int>(m_Scenes.size()); }
     // The roots of scene data number index, in file order.
     std::vector<GameObject*> SceneRoots(int index) const;
@@ -101,6 +105,7 @@ private:
     std::vector<std::unique_ptr<Scene>> m_Scenes;
     std::vector<std::unique_ptr<Json>> m_SceneJson;
     std::vector<PendingFields> m_Pending;
+    std::map<const GameObject*, std::string> m_RootFiles;
 };
 
 } // namespace tw

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <glm/vec2.hpp>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -64,6 +65,9 @@ public:
     UtcTime WallClock() const { return m_Options.wallClock->Now(); }
     IWallClock& GetWallClock() { return *m_Options.wallClock; }
     const LayerTable& Layers() const { return m_Content.Layers(); }
+    // The screen in pixels, as the backend last reported it (a 540 x 960 portrait screen headless).
+    glm::vec2 ScreenSize() const { return m_ScreenSize; }
+    void SetScreenSize(glm::vec2 pixels) { m_ScreenSize = pixels; }
 
     void AddSystem(EngineSystem& system) { m_Systems.push_back(&system); }
     void RemoveSystem(EngineSystem& system) { std::erase(m_Systems, &system); }
@@ -103,6 +107,7 @@ private:
     std::optional<int> m_PendingScene;
     int m_SceneIndex = -1;
     Engine* m_Previous = nullptr;
+    glm::vec2 m_ScreenSize{540.0f, 960.0f};
 };
 
 } // namespace tw

@@ -1,5 +1,6 @@
 #include "platform/ui/UiComponents.h"
 
+#include "platform/core/Content.h"
 #include "platform/core/GameObject.h"
 
 namespace tw {
@@ -77,6 +78,46 @@ void UIButton::Reflect(TypeBuilder<UIButton>& t) {
     t.Field("m_Method", &UIButton::m_Method);
     t.Field("m_Interactable", &UIButton::m_Interactable);
     t.Field("m_PressedScale", &UIButton::m_PressedScale);
+}
+
+namespace {
+
+// A template's button may leave its target to the copies placed in scenes.
+void ValidateTree(const GameObject& object, const std::string& file, bool inTemplate) {
+    if (const UIButton* button = object.GetComponent<UIButton>();
+        button != nullptr && !(inTemplate && !button->m_Target)) {
+        const GameObject* target = button->m_Target.Get();
+        if (target == nullptr) {
+            throw SceneDataError(file, object.Path(), "UIButton.m_Target", "a button needs a target object");
+        }
+        bool found = false;
+        for (const auto& c : target->Components()) {
+            const MethodInfo* method =
+                c->GetTypeInfo() != nullptr ? c->GetTypeInfo()->FindMethod(button->m_Method) : nullptr;
+            found = found || (method != nullptr && method->parameter == MethodArg::Kind::None);
+        }
+        if (!found) {
+            throw SceneDataError(file, object.Path(), "UIButton.m_Method",
+                                 "no component of " + target->Path() + " has a method \"" + button->m_Method +
+                                     "\" without arguments");
+        }
+    }
+    for (const Transform* child : object.GetTransform().Children()) {
+        ValidateTree(child->GetGameObject(), file, inTemplate);
+    }
+}
+
+} // namespace
+
+void ValidateButtons(const ContentLibrary& content) {
+    for (const GameObject* root : content.TemplateRoots()) {
+        ValidateTree(*root, content.FileOf(*root), true);
+    }
+    for (int i = 0; i < content.SceneCount(); ++i) {
+        for (const GameObject* root : content.SceneRoots(i)) {
+            ValidateTree(*root, content.FileOf(*root), false);
+        }
+    }
 }
 
 void RegisterUiTypes(TypeRegistry& registry) {

@@ -92,6 +92,12 @@ private:
 
 void RegisterUiTypes(TypeRegistry& registry);
 
+class ContentLibrary;
+// Checks every button in the content's scenes (and every template button that names its target): the
+// target object has a component with a method of that name taking no argument. Throws SceneDataError naming
+// the file, the button and the field.
+void ValidateButtons(const ContentLibrary& content);
+
 } // namespace tw
 
 template <> struct tw::EnumNames<tw::CanvasMode> {

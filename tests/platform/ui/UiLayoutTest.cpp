@@ -118,3 +118,36 @@ TEST_F(UiLayoutTest, WorldCanvasElementsHangAtTheirObjectsAndShrinkWithDistance)
 
 } // namespace
 } // namespace tw::test
+
+namespace tw::test {
+namespace {
+
+TEST_F(UiLayoutTest, ButtonBindingsAreCheckedWhenTheContentIsRead) {
+    struct Case {
+        const char* scene;
+        const char* field;
+    };
+    const Case cases[] = {
+        {R"({"objects": [{"name": "T", "components": [{"type": "Tapped"}]},
+            {"name": "B", "components": [{"type": "UIButton", "m_Target": "/T", "m_Method": "Tapp"}]}]})",
+         "UIButton.m_Method"},
+        {R"({"objects": [{"name": "B", "components": [{"type": "UIButton", "m_Method": "Tap"}]}]})",
+         "UIButton.m_Target"},
+    };
+    for (const Case& c : cases) {
+        TestEngine t;
+        t.Content().AddSceneText(c.scene, "buttons.json");
+        t.Content().Resolve();
+        try {
+            ValidateButtons(t.Content());
+            ADD_FAILURE() << "accepted " << c.scene;
+        } catch (const SceneDataError& e) {
+            EXPECT_EQ(e.Field(), c.field);
+            EXPECT_EQ(e.ObjectPath(), "/B");
+            EXPECT_EQ(e.File(), "buttons.json");
+        }
+    }
+}
+
+} // namespace
+} // namespace tw::test
