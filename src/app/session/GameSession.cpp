@@ -2,10 +2,12 @@
 
 #include "app/session/GameHooks.h"
 #include "game/GameTypes.h"
+#include "game/army/PlayerController.h"
 #include "platform/PlatformTypes.h"
 #include "platform/animation/AnimationSystem.h"
-#include "platform/physics/PhysicsWorld.h"
 #include "platform/core/Reflection.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/ui/UiComponents.h"
 
 namespace tw {
 
@@ -26,6 +28,7 @@ GameSession::GameSession(SessionOptions options) : m_Options(std::move(options))
     m_Content->LoadDirectory(m_Options.contentDir);
     m_Animators.Load(*m_Content);
     AnimationSystem(m_Animators).Validate(*m_Content);
+    ValidateButtons(*m_Content);
     std::filesystem::create_directories(m_Options.dataDir);
     m_Settings = std::make_unique<SettingsStore>(m_Options.dataDir / "settings.db");
     if (m_Options.clockStart) {
@@ -67,6 +70,8 @@ void GameSession::StartEngine() {
     for (const auto& hook : m_BootHooks) {
         hook(*m_Engine);
     }
+    // The developer keys are this run's choice, not game state: set before the boot, kept across it.
+    PlayerController::bDeveloperKeys = m_Options.dev;
     m_Engine->Boot(0);
 }
 

@@ -5,11 +5,10 @@
 #include "platform/physics/PhysicsInternal.h"
 #include "platform/physics/PhysicsWorld.h"
 
-#include <glm/geometric.hpp>
-#include <glm/trigonometric.hpp>
-
 #include <algorithm>
 #include <cmath>
+#include <glm/geometric.hpp>
+#include <glm/trigonometric.hpp>
 
 namespace tw {
 namespace {
@@ -162,11 +161,26 @@ void CharacterMover::Move(glm::vec3 displacement) {
     glm::vec3 pos = start;
     const glm::vec3 horizontal(displacement.x, 0.0f, displacement.z);
     const float vertical = displacement.y;
+    const float fall = std::max(0.0f, -vertical);
+    const float snap = wasGrounded && vertical <= 0.0f ? std::max(m_StepOffset, skin) : skin;
+    {
+        // Everything any sweep of this move can reach: across (also up or down a slope), up to the step
+        // offset, down to the snap.
+        const Volume& v = WorldVolume();
+        const float across = glm::length(horizontal);
+        const float reach = across + v.radius + 2.0f * skin;
+        const glm::vec3 lo(start.x - reach,
+                           start.y - v.halfHeight - v.radius - across - fall - snap - 2.0f * skin,
+                           start.z - reach);
+        const glm::vec3 hi(start.x + reach,
+                           start.y + v.halfHeight + v.radius + across + std::max(vertical, 0.0f) +
+                               m_StepOffset + 2.0f * skin,
+                           start.z + reach);
+        world->GatherMoveCandidates(*this, lo, hi);
+    }
     if (vertical > 0.0f) {
         pos = slide(pos, UP * vertical, Pass::Up).pos;
     }
-    const float fall = std::max(0.0f, -vertical);
-    const float snap = wasGrounded && vertical <= 0.0f ? std::max(m_StepOffset, skin) : skin;
     bool grounded = false;
     glm::vec3 end = pos;
     if (glm::length(horizontal) > MIN_MOVE) {

@@ -14,6 +14,12 @@ namespace tw {
 // The capsule is also a solid collider of its object: it enters triggers (its object and the trigger's are
 // told), it blocks other movers and dynamic bodies land on it. It does not push bodies. Other colliders on
 // its object or below it report to its object too (see Collider::ReportingOwner).
+//
+// A move gathers the solid colliders within its reach with one broad phase query; each of its sweeps (up to
+// four slides across, a step up, the fall or snap down) then runs Bullet's convex cast of the capsule
+// (btCollisionWorld::objectQuerySingle, the per-object half of convexSweepTest) against those the sweep's
+// volume touches. Falling straight onto the flat top of an upright box, the ground probe of nearly every
+// move, is exact without a cast.
 class CharacterMover final : public Collider {
 public:
     float m_Radius = 0.5f;

@@ -56,7 +56,9 @@ void Collider::SizeChanged() {
     }
 }
 
-bool Collider::IsInWorld() const { return m_World != nullptr && m_State != nullptr && m_State->placed; }
+bool Collider::IsInWorld() const {
+    return m_World != nullptr && m_State != nullptr && m_State->placed;
+}
 
 const Volume& Collider::WorldVolume() const {
     static const Volume none;

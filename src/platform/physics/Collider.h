@@ -4,10 +4,9 @@
 #include "platform/core/Reflection.h"
 #include "platform/physics/Volume.h"
 
+#include <cstdint>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
-
-#include <cstdint>
 #include <memory>
 
 namespace tw {

@@ -7,7 +7,6 @@
 #include <btBulletDynamicsCommon.h>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
-
 #include <memory>
 
 namespace tw {
@@ -18,12 +17,22 @@ class Rigidbody;
 // What a Bullet collision object stands for, in its user index; the user pointer is the component.
 enum class ProxyKind : int { None = 0, Collider = 1, Body = 2 };
 
-inline btVector3 ToBt(glm::vec3 v) { return {v.x, v.y, v.z}; }
-inline btQuaternion ToBt(glm::quat q) { return {q.x, q.y, q.z, q.w}; }
-inline glm::vec3 ToGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-inline glm::quat ToGlm(const btQuaternion& q) { return {q.w(), q.x(), q.y(), q.z()}; }
+inline btVector3 ToBt(glm::vec3 v) {
+    return {v.x, v.y, v.z};
+}
+inline btQuaternion ToBt(glm::quat q) {
+    return {q.x, q.y, q.z, q.w};
+}
+inline glm::vec3 ToGlm(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+inline glm::quat ToGlm(const btQuaternion& q) {
+    return {q.w(), q.x(), q.y(), q.z()};
+}
 
-inline ProxyKind KindOf(const btCollisionObject* o) { return static_cast<ProxyKind>(o->getUserIndex()); }
+inline ProxyKind KindOf(const btCollisionObject* o) {
+    return static_cast<ProxyKind>(o->getUserIndex());
+}
 inline Collider* ColliderOf(const btCollisionObject* o) {
     return KindOf(o) == ProxyKind::Collider ? static_cast<Collider*>(o->getUserPointer()) : nullptr;
 }
@@ -55,8 +64,15 @@ struct ColliderState {
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
     int layer = 0;
     bool trigger = false;
-    const void* parent = nullptr; // the object's parent transform when placed
+    const void* parent = nullptr;  // the object's parent transform when placed
     Rigidbody* followed = nullptr; // the body whose object this trigger follows
+    // The local pose a root object had when last placed, to see cheaply that it has not moved.
+    bool rootPoseKnown = false;
+    glm::vec3 localPosition{0.0f};
+    glm::quat localRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 localScale{1.0f};
+    glm::vec3 center{0.0f};
+    glm::quat worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
 struct BodyState {

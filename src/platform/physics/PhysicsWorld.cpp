@@ -7,10 +7,9 @@
 #include "platform/physics/PhysicsInternal.h"
 #include "platform/physics/Rigidbody.h"
 
-#include <glm/geometric.hpp>
-
 #include <algorithm>
 #include <cmath>
+#include <glm/geometric.hpp>
 
 namespace tw {
 namespace {
@@ -50,13 +49,56 @@ float Capacity(const Volume& v) {
     return 0.0f;
 }
 
-bool Same(glm::quat a, glm::quat b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+bool Same(glm::quat a, glm::quat b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
+
+// Calls f with every collision object whose broad phase leaf touches the box: a plain walk of both of the
+// broad phase's trees, cheaper than its callback interface for the many small queries of movers.
+template <class F>
+void ForEachInBox(const btDbvtBroadphase& broadphase, glm::vec3 min, glm::vec3 max, F&& f) {
+    const btDbvtVolume box = btDbvtVolume::FromMM(ToBt(min), ToBt(max));
+    constexpr int DEPTH = 128;
+    const btDbvtNode* stack[DEPTH];
+    for (const btDbvt& tree : broadphase.m_sets) {
+        if (tree.m_root == nullptr) {
+            continue;
+        }
+        int top = 0;
+        stack[top++] = tree.m_root;
+        while (top > 0) {
+            const btDbvtNode* node = stack[--top];
+            if (!Intersect(node->volume, box)) {
+                continue;
+            }
+            if (!node->isinternal()) {
+                f(static_cast<btCollisionObject*>(
+                    static_cast<const btBroadphaseProxy*>(node->data)->m_clientObject));
+            } else if (top + 2 <= DEPTH) {
+                stack[top++] = node->childs[0];
+                stack[top++] = node->childs[1];
+            } else {
+                // Deeper than any balanced tree gets: finish this branch through Bullet's own walk.
+                struct Rest final : btDbvt::ICollide {
+                    explicit Rest(F& g) : fn(g) {}
+                    void Process(const btDbvtNode* leaf) override {
+                        fn(static_cast<btCollisionObject*>(
+                            static_cast<const btBroadphaseProxy*>(leaf->data)->m_clientObject));
+                    }
+                    F& fn;
+                } rest(f);
+                tree.collideTV(node, box, rest);
+            }
+        }
+    }
+}
 
 } // namespace
 
 void ResizeBox(btBoxShape& box, glm::vec3 halfExtents) {
     // Outer size first; setMargin keeps the outer size as it changes the margin.
-    box.setImplicitShapeDimensions(ToBt(halfExtents) - btVector3(box.getMargin(), box.getMargin(), box.getMargin()));
+    box.setImplicitShapeDimensions(ToBt(halfExtents) -
+                                   btVector3(box.getMargin(), box.getMargin(), box.getMargin()));
     box.setMargin(CONVEX_DISTANCE_MARGIN);
     box.setSafeMargin(ToBt(halfExtents));
 }
@@ -70,12 +112,12 @@ struct PhysicsWorld::PairFilter final : btOverlapFilterCallback {
 };
 
 struct PhysicsWorld::Bullet {
+    PairFilter filter; // first in, last out: the pair cache points at it
     btDefaultCollisionConfiguration configuration;
     Dispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
-    PairFilter filter;
 };
 
 struct PhysicsWorld::SweepCallback final : btCollisionWorld::ConvexResultCallback {
@@ -83,7 +125,10 @@ struct PhysicsWorld::SweepCallback final : btCollisionWorld::ConvexResultCallbac
         : world(w), self(m), selfObject(&m.GetGameObject()), layer(m.m_State->layer) {}
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        return Accepts(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    }
+
+    bool Accepts(const btCollisionObject* o) const {
         if (const Collider* c = ColliderOf(o)) {
             if (c == &self || c->m_State->trigger) {
                 return false;
@@ -100,7 +145,8 @@ struct PhysicsWorld::SweepCallback final : btCollisionWorld::ConvexResultCallbac
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
         m_closestHitFraction = r.m_hitFraction;
         hitObject = r.m_hitCollisionObject;
-        normal = normalInWorldSpace ? r.m_hitNormalLocal : hitObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        normal = normalInWorldSpace ? r.m_hitNormalLocal
+                                    : hitObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         point = r.m_hitPointLocal;
         childIndex = r.m_localShapeInfo != nullptr ? r.m_localShapeInfo->m_triangleIndex : -1;
         return r.m_hitFraction;
@@ -118,11 +164,17 @@ struct PhysicsWorld::SweepCallback final : btCollisionWorld::ConvexResultCallbac
 
 PhysicsWorld::PhysicsWorld() : m_Bullet(std::make_unique<Bullet>()) {
     m_LayerMasks.fill(0xFFFFFFFFu);
+    // Fatter broad phase leaves: a walking character crosses its leaf every few steps instead of every
+    // step, and each crossing costs a pass over the trees (Bullet's default is 0.05; the setting is global).
+    gDbvtMargin = 0.5f;
     m_Bullet->filter.world = this;
     m_Bullet->broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&m_Bullet->filter);
     m_Bullet->world.setGravity(ToBt(m_Gravity));
     // Only awake bodies need Bullet to refresh their bounds; we refresh colliders as they move.
     m_Bullet->world.setForceUpdateAllAabbs(false);
+    // Six solver passes (Bullet's default is ten) are plenty for thrown pickups and falling bodies, and the
+    // solver is most of what an awake body costs.
+    m_Bullet->world.getSolverInfo().m_numIterations = 6;
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -154,8 +206,6 @@ PhysicsWorld::~PhysicsWorld() {
     }
 }
 
-// ---- layers and gravity
-
 void PhysicsWorld::SetGravity(glm::vec3 gravity) {
     m_Gravity = gravity;
     m_Bullet->world.setGravity(ToBt(gravity));
@@ -180,7 +230,8 @@ std::uint32_t PhysicsWorld::CollisionMask(int layer) const {
 }
 
 void PhysicsWorld::SetLayersCollide(int layerA, int layerB, bool collide) {
-    if (layerA < 0 || layerA >= 32 || layerB < 0 || layerB >= 32 || LayersCollide(layerA, layerB) == collide) {
+    if (layerA < 0 || layerA >= 32 || layerB < 0 || layerB >= 32 ||
+        LayersCollide(layerA, layerB) == collide) {
         return;
     }
     const auto a = static_cast<std::size_t>(layerA);
@@ -192,14 +243,18 @@ void PhysicsWorld::SetLayersCollide(int layerA, int layerB, bool collide) {
         m_LayerMasks[a] &= ~(1u << b);
         m_LayerMasks[b] &= ~(1u << a);
     }
+    Refilter();
+}
+
+void PhysicsWorld::Refilter() {
     // Pairs are filtered when they form: let every pair form again under the new rule.
     btDiscreteDynamicsWorld& world = m_Bullet->world;
     for (Collider* c : m_Colliders) {
         ColliderState& s = *c->m_State;
         if (s.inWorld) {
             world.removeCollisionObject(s.object.get());
-            world.addCollisionObject(s.object.get());
-            world.updateSingleAabb(s.object.get());
+            world.addCollisionObject(s.object.get(), btBroadphaseProxy::DefaultFilter,
+                                     btBroadphaseProxy::AllFilter);
         }
     }
     for (Rigidbody* body : m_Bodies) {
@@ -212,55 +267,64 @@ void PhysicsWorld::SetLayersCollide(int layerA, int layerB, bool collide) {
 
 void PhysicsWorld::ConfigureFromManifest(const Json& manifest, const LayerTable& layers,
                                          const std::string& fileLabel) {
-    for (std::size_t a = 0; a < 32; ++a) {
-        for (std::size_t b = 0; b < 32; ++b) {
-            SetLayersCollide(static_cast<int>(a), static_cast<int>(b), true);
+    // Read it all first: a bad section changes nothing.
+    std::array<std::uint32_t, 32> masks{};
+    masks.fill(0xFFFFFFFFu);
+    glm::vec3 gravity(0.0f, -9.81f, 0.0f);
+    if (manifest.is_object() && manifest.contains("physics")) {
+        const Json& physics = manifest["physics"];
+        if (!physics.is_object()) {
+            throw SceneDataError(fileLabel, "", "physics", "expected an object");
         }
-    }
-    if (!manifest.is_object() || !manifest.contains("physics")) {
-        return;
-    }
-    const Json& physics = manifest["physics"];
-    if (!physics.is_object()) {
-        throw SceneDataError(fileLabel, "", "physics", "expected an object");
-    }
-    for (const auto& [key, value] : physics.items()) {
-        if (key != "ignore" && key != "gravity") {
-            throw SceneDataError(fileLabel, "", "physics." + key, "unknown key");
-        }
-    }
-    if (physics.contains("gravity")) {
-        const Json& g = physics["gravity"];
-        if (!g.is_array() || g.size() != 3 || !g[0].is_number() || !g[1].is_number() || !g[2].is_number()) {
-            throw SceneDataError(fileLabel, "", "physics.gravity", "expected an array of 3 numbers");
-        }
-        SetGravity({g[0].get<float>(), g[1].get<float>(), g[2].get<float>()});
-    }
-    if (physics.contains("ignore")) {
-        const Json& ignore = physics["ignore"];
-        if (!ignore.is_array()) {
-            throw SceneDataError(fileLabel, "", "physics.ignore", "expected an array of layer name pairs");
-        }
-        for (std::size_t i = 0; i < ignore.size(); ++i) {
-            const Json& pair = ignore[i];
-            const std::string field = "physics.ignore[" + std::to_string(i) + "]";
-            if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) {
-                throw SceneDataError(fileLabel, "", field, "expected a pair of layer names");
+        for (const auto& [key, value] : physics.items()) {
+            if (key != "ignore" && key != "gravity") {
+                throw SceneDataError(fileLabel, "", "physics." + key, "unknown key");
             }
-            int ids[2] = {0, 0};
-            for (std::size_t k = 0; k < 2; ++k) {
-                const std::string name = pair[k].get<std::string>();
-                ids[k] = layers.NameToLayer(name);
-                if (ids[k] < 0) {
-                    throw SceneDataError(fileLabel, "", field, "unknown layer \"" + name + "\"");
+        }
+        if (physics.contains("gravity")) {
+            const Json& g = physics["gravity"];
+            if (!g.is_array() || g.size() != 3 || !g[0].is_number() || !g[1].is_number() ||
+                !g[2].is_number()) {
+                throw SceneDataError(fileLabel, "", "physics.gravity", "expected an array of 3 numbers");
+            }
+            gravity = {g[0].get<float>(), g[1].get<float>(), g[2].get<float>()};
+        }
+        if (physics.contains("ignore")) {
+            const Json& ignore = physics["ignore"];
+            if (!ignore.is_array()) {
+                throw SceneDataError(fileLabel, "", "physics.ignore",
+                                     "expected an array of layer name pairs");
+            }
+            for (std::size_t i = 0; i < ignore.size(); ++i) {
+                const Json& pair = ignore[i];
+                const std::string field = "physics.ignore[" + std::to_string(i) + "]";
+                if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) {
+                    throw SceneDataError(fileLabel, "", field, "expected a pair of layer names");
                 }
+                std::size_t ids[2] = {0, 0};
+                for (std::size_t k = 0; k < 2; ++k) {
+                    const std::string name = pair[k].get<std::string>();
+                    const int layer = layers.NameToLayer(name);
+                    if (layer < 0) {
+                        throw SceneDataError(fileLabel, "", field, "unknown layer \"" + name + "\"");
+                    }
+                    ids[k] = static_cast<std::size_t>(layer);
+                }
+                masks[ids[0]] &= ~(1u << ids[1]);
+                masks[ids[1]] &= ~(1u << ids[0]);
             }
-            SetLayersCollide(ids[0], ids[1], false);
         }
+    }
+    SetGravity(gravity);
+    if (masks != m_LayerMasks) {
+        m_LayerMasks = masks;
+        Refilter();
     }
 }
 
-// ---- registration
+void PhysicsWorld::ConfigureFromContent(const ContentLibrary& content) {
+    ConfigureFromManifest(content.Manifest(), content.Layers(), (content.Directory() / "game.json").string());
+}
 
 void PhysicsWorld::AddCollider(Collider& c) {
     c.m_World = this;
@@ -425,8 +489,6 @@ void PhysicsWorld::ApplyBodySettings(Rigidbody& body) {
     }
 }
 
-// ---- placement
-
 Rigidbody* PhysicsWorld::FindBody(const Collider& c) const {
     for (const Transform* t = &c.GetTransform(); t != nullptr; t = t->Parent()) {
         for (const auto& component : t->GetGameObject().Components()) {
@@ -443,7 +505,8 @@ GameObject* PhysicsWorld::FindOwner(const Collider& c) const {
     for (const Transform* t = &c.GetTransform(); t != nullptr; t = t->Parent()) {
         GameObject& o = t->GetGameObject();
         for (const auto& component : o.Components()) {
-            if (auto* body = dynamic_cast<Rigidbody*>(component.get()); body != nullptr && body->m_World == this) {
+            if (auto* body = dynamic_cast<Rigidbody*>(component.get());
+                body != nullptr && body->m_World == this) {
                 return &o;
             }
             if (auto* other = dynamic_cast<Collider*>(component.get());
@@ -458,9 +521,34 @@ GameObject* PhysicsWorld::FindOwner(const Collider& c) const {
 int PhysicsWorld::UpdateVolume(Collider& c) {
     ColliderState& s = *c.m_State;
     const Transform& t = c.GetTransform();
-    const Collider::ScaledShape shape = c.Scaled(t.LossyScale());
-    const glm::quat rotation = t.Rotation();
-    const glm::vec3 position = t.TransformPoint(c.m_Center);
+    // A root object whose local pose is as it was has not moved; otherwise one walk up the parents gives
+    // the world pose of the centre, the rotation and the lossy scale.
+    const bool root = t.Parent() == nullptr;
+    const bool still = root && s.rootPoseKnown && t.LocalPosition() == s.localPosition &&
+                       Same(t.LocalRotation(), s.localRotation) && t.LocalScale() == s.localScale &&
+                       c.m_Center == s.center;
+    glm::vec3 position = s.position;
+    glm::quat rotation = s.worldRotation;
+    glm::vec3 scale = t.LocalScale();
+    if (!still) {
+        position = c.m_Center;
+        rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+        scale = glm::vec3(1.0f);
+        for (const Transform* x = &t; x != nullptr; x = x->Parent()) {
+            const glm::quat r = x->LocalRotation();
+            const glm::vec3 k = x->LocalScale();
+            position = r * (k * position) + x->LocalPosition();
+            rotation = r * rotation;
+            scale = k * scale;
+        }
+        s.rootPoseKnown = root;
+        s.localPosition = t.LocalPosition();
+        s.localRotation = t.LocalRotation();
+        s.localScale = t.LocalScale();
+        s.center = c.m_Center;
+        s.worldRotation = rotation;
+    }
+    const Collider::ScaledShape shape = c.Scaled(scale);
     const ShapeKind kind = c.Kind();
     glm::vec3 size(0.0f);
     switch (kind) {
@@ -506,15 +594,25 @@ int PhysicsWorld::UpdateVolume(Collider& c) {
     if (position != s.position || !Same(placed, s.rotation)) {
         changes |= MOVED;
     }
+    if (changes == 0) {
+        return 0;
+    }
     s.size = size;
     s.position = position;
     s.rotation = placed;
     Volume& v = s.volume;
     v.kind = kind;
     v.center = position;
-    v.axes[0] = placed * glm::vec3(1.0f, 0.0f, 0.0f);
-    v.axes[1] = placed * glm::vec3(0.0f, 1.0f, 0.0f);
-    v.axes[2] = placed * glm::vec3(0.0f, 0.0f, 1.0f);
+    if (shape.upright) {
+        v.axes[0] = glm::vec3(1.0f, 0.0f, 0.0f);
+        v.axes[1] = glm::vec3(0.0f, 1.0f, 0.0f);
+        v.axes[2] = glm::vec3(0.0f, 0.0f, 1.0f);
+    } else {
+        const glm::mat3 basis = glm::mat3_cast(placed);
+        v.axes[0] = basis[0];
+        v.axes[1] = basis[1];
+        v.axes[2] = basis[2];
+    }
     v.halfExtents = kind == ShapeKind::Box ? size : glm::vec3(0.0f);
     v.radius = kind == ShapeKind::Box ? 0.0f : size.x;
     v.halfHeight = kind == ShapeKind::Capsule ? size.y : 0.0f;
@@ -545,7 +643,8 @@ void PhysicsWorld::Place(Collider& c) {
     }
     if (c.m_Owner != nullptr) {
         for (const auto& component : c.m_Owner->Components()) {
-            if (auto* body = dynamic_cast<Rigidbody*>(component.get()); body != nullptr && body->m_World == this) {
+            if (auto* body = dynamic_cast<Rigidbody*>(component.get());
+                body != nullptr && body->m_World == this) {
                 body->m_Followers.push_back(&c);
                 s.followed = body;
                 break;
@@ -577,29 +676,52 @@ void PhysicsWorld::PlaceStandalone(Collider& c, bool adding) {
         o.setCollisionFlags(flags);
         // Asleep as far as Bullet cares: we refresh their bounds ourselves when they move. A solid collider
         // seen moving stays awake so that it wakes the bodies it meets.
-        o.forceActivationState(s.kinematic && !s.trigger && !c.IsMover() ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+        o.forceActivationState(s.kinematic && !s.trigger && !c.IsMover() ? DISABLE_DEACTIVATION
+                                                                         : ISLAND_SLEEPING);
         o.setWorldTransform(btTransform(ToBt(s.rotation), ToBt(s.position)));
+        // Its broad phase leaf starts tight; only moving colliders get the fattened leaves.
         world.addCollisionObject(&o, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
-        world.updateSingleAabb(&o);
         s.inWorld = true;
         return;
     }
     if (!s.inWorld) {
         return;
     }
+    // The pose from the volume (its axes are the rotation's columns), and the broad phase bounds from the
+    // volume too, grown by Bullet's contact threshold as its own update would.
     btCollisionObject& o = *s.object;
-    o.setWorldTransform(btTransform(ToBt(s.rotation), ToBt(s.position)));
-    world.updateSingleAabb(&o);
+    const Volume& v = s.volume;
+    o.setWorldTransform(
+        btTransform(btMatrix3x3(v.axes[0].x, v.axes[1].x, v.axes[2].x, v.axes[0].y, v.axes[1].y, v.axes[2].y,
+                                v.axes[0].z, v.axes[1].z, v.axes[2].z),
+                    ToBt(v.center)));
+    glm::vec3 min;
+    glm::vec3 max;
+    Bounds(v, min, max);
+    const glm::vec3 threshold(gContactBreakingThreshold);
+    m_Bullet->broadphase.setAabb(o.getBroadphaseHandle(), ToBt(min - threshold), ToBt(max + threshold),
+                                 &m_Bullet->dispatcher);
 }
 
 void PhysicsWorld::Unplace(Collider& c) {
     ColliderState& s = *c.m_State;
     if (c.m_Body != nullptr) {
         Rigidbody& body = *c.m_Body;
+        BodyState& bs = *body.m_State;
         std::erase(body.m_Colliders, &c);
-        if (body.m_State->compound != nullptr) {
-            // At once: the compound must not keep a shape that may be freed before the body is rebuilt.
-            body.m_State->compound->removeChildShape(s.shape.get());
+        // At once: neither the body nor its compound may keep a shape that can be freed before the body is
+        // rebuilt. A body whose shape was this part's own leaves the Bullet world until then.
+        if (bs.body != nullptr && bs.body->getCollisionShape() == s.shape.get()) {
+            if (bs.inWorld) {
+                body.m_PendingVelocity = ToGlm(bs.body->getLinearVelocity());
+                body.m_PendingAngularVelocity = ToGlm(bs.body->getAngularVelocity());
+                m_Bullet->world.removeRigidBody(bs.body.get());
+                bs.inWorld = false;
+            }
+            bs.body->setCollisionShape(bs.compound.get());
+        }
+        if (bs.compound != nullptr) {
+            bs.compound->removeChildShape(s.shape.get());
         }
         MarkDirty(body);
         c.m_Body = nullptr;
@@ -716,13 +838,25 @@ void PhysicsWorld::RebuildBody(Rigidbody& body) {
     }
     compound.recalculateLocalAabb();
 
+    // One part on the body's own object needs no compound: its shape is the body's (the compound
+    // algorithms cost a good deal per contact).
+    btCollisionShape* shape = &compound;
+    if (body.m_Colliders.size() == 1) {
+        const Collider& only = *body.m_Colliders[0];
+        const glm::quat turn = toBody * only.m_State->rotation;
+        if (glm::length(toBody * (only.m_State->volume.center - position) - center) < 1e-6f &&
+            std::abs(std::abs(turn.w) - 1.0f) < 1e-6f) {
+            shape = only.m_State->shape.get();
+        }
+    }
     const float mass = s.kinematic ? 0.0f : s.mass;
-    const btVector3 localInertia = s.kinematic ? btVector3(0, 0, 0) : ToBt(glm::max(inertia, glm::vec3(1e-6f)));
+    const btVector3 localInertia =
+        s.kinematic ? btVector3(0, 0, 0) : ToBt(glm::max(inertia, glm::vec3(1e-6f)));
     if (s.body == nullptr) {
-        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, &compound, localInertia);
+        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, localInertia);
         s.body = std::make_unique<btRigidBody>(info);
     } else {
-        s.body->setCollisionShape(&compound);
+        s.body->setCollisionShape(shape);
         s.body->setMassProps(mass, localInertia);
     }
     btRigidBody& rb = *s.body;
@@ -753,10 +887,14 @@ void PhysicsWorld::RebuildBody(Rigidbody& body) {
     body.m_PendingAngularVelocity = glm::vec3(0.0f);
 }
 
-// ---- the step
+void PhysicsWorld::SceneLoaded() {
+    FlushDirtyBodies();
+    for (btDbvt& tree : m_Bullet->broadphase.m_sets) {
+        tree.optimizeIncremental(4 * tree.m_leaves);
+    }
+}
 
 void PhysicsWorld::PhysicsStep(float dt) {
-    m_StepDt = dt;
     SyncBeforeStep();
     m_Bullet->world.stepSimulation(dt, 0, dt);
     WriteBackBodies();
@@ -878,36 +1016,53 @@ void PhysicsWorld::AddTriggerPair(Collider& a, Collider& b) {
     m_NewPairs.push_back(p);
 }
 
-template <class Emit>
-void PhysicsWorld::Diff(const std::vector<Pair>& before, const std::vector<Pair>& after, Emit emit) {
-    std::size_t i = 0;
-    std::size_t j = 0;
-    while (i < before.size() || j < after.size()) {
-        if (j == after.size() || (i < before.size() && before[i].key < after[j].key)) {
-            emit(before[i], false);
-            ++i;
-        } else if (i == before.size() || after[j].key < before[i].key) {
-            emit(after[j], true);
-            ++j;
+template <class Emit> void PhysicsWorld::Track(PairTable<Tracked>& table, bool contacts, Emit report) {
+    ++m_Stamp;
+    m_Began.clear();
+    for (const Pair& p : m_NewPairs) {
+        if (auto* slot = table.Find(p.key)) {
+            if (slot->stamp != m_Stamp) {
+                slot->stamp = m_Stamp;
+                if (contacts) {
+                    slot->entry.data = m_NewContactData[p.order];
+                }
+            }
         } else {
-            ++i;
-            ++j;
+            m_Began.push_back(p);
         }
     }
-}
-
-void PhysicsWorld::SortPairs(std::vector<Pair>& pairs) {
-    std::sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) {
+    m_Ended.clear();
+    for (const auto& slot : table.Slots()) {
+        if (slot.key != 0 && slot.stamp != m_Stamp) {
+            m_Ended.emplace_back(slot.key, slot.entry);
+        }
+    }
+    if (!m_Ended.empty()) {
+        table.RemoveIf([&](const auto& slot) { return slot.stamp != m_Stamp; });
+    }
+    std::sort(m_Ended.begin(), m_Ended.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::sort(m_Began.begin(), m_Began.end(), [](const Pair& x, const Pair& y) {
         return x.key != y.key ? x.key < y.key : x.order < y.order;
     });
-    pairs.erase(std::unique(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) { return x.key == y.key; }),
-                pairs.end());
+    m_Began.erase(std::unique(m_Began.begin(), m_Began.end(),
+                              [](const Pair& x, const Pair& y) { return x.key == y.key; }),
+                  m_Began.end());
+    for (const auto& ended : m_Ended) {
+        report(ended.second, false);
+    }
+    for (const Pair& p : m_Began) {
+        auto& slot = table.Insert(p.key);
+        slot.stamp = m_Stamp;
+        slot.entry = Tracked{p.a, p.b, p.bFirst, contacts ? m_NewContactData[p.order] : ContactData{}};
+        report(slot.entry, true);
+    }
 }
 
 void PhysicsWorld::FindTriggerOverlaps() {
     m_NewPairs.clear();
     m_PairOrder = 0;
-    const btBroadphasePairArray& pairs = m_Bullet->broadphase.getOverlappingPairCache()->getOverlappingPairArray();
+    const btBroadphasePairArray& pairs =
+        m_Bullet->broadphase.getOverlappingPairCache()->getOverlappingPairArray();
     for (int i = 0; i < pairs.size(); ++i) {
         const btBroadphasePair& pair = pairs[i];
         const auto* oa = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
@@ -938,13 +1093,10 @@ void PhysicsWorld::FindTriggerOverlaps() {
             }
         }
     }
-    SortPairs(m_NewPairs);
-    Diff(m_Triggers, m_NewPairs, [&](const Pair& p, bool entered) {
-        Report r{Ref<Collider>(p.a), Ref<Collider>(p.b), p.a->m_Serial, p.b->m_Serial, p.bFirst, p.point, p.normal,
-                 p.relativeVelocity};
+    Track(m_Triggers, false, [&](const Tracked& p, bool entered) {
+        Report r{Ref<Collider>(p.a), Ref<Collider>(p.b), p.a->m_Serial, p.b->m_Serial, p.bFirst, {}, {}, {}};
         (entered ? m_TriggerEnters : m_TriggerExits).push_back(r);
     });
-    m_Triggers.swap(m_NewPairs);
 }
 
 namespace {
@@ -978,6 +1130,7 @@ glm::vec3 PhysicsWorld::VelocityOf(const btCollisionObject* o) const {
 
 void PhysicsWorld::FindContacts() {
     m_NewPairs.clear();
+    m_NewContactData.clear();
     m_PairOrder = 0;
     btDispatcher& dispatcher = m_Bullet->dispatcher;
     const int count = dispatcher.getNumManifolds();
@@ -1005,32 +1158,30 @@ void PhysicsWorld::FindContacts() {
             p.b = ordered ? c1 : c0;
             p.key = PairKey(*p.a, *p.b);
             p.order = m_PairOrder++;
-            p.point = (ToGlm(pt.getPositionWorldOnA()) + ToGlm(pt.getPositionWorldOnB())) * 0.5f;
+            ContactData data;
+            data.point = (ToGlm(pt.getPositionWorldOnA()) + ToGlm(pt.getPositionWorldOnB())) * 0.5f;
             // Bullet's normal points from body 1 to body 0.
             const glm::vec3 n = ToGlm(pt.m_normalWorldOnB);
-            p.normal = ordered ? n : -n;
+            data.normal = ordered ? n : -n;
             const glm::vec3 v0 = VelocityOf(o0);
             const glm::vec3 v1 = VelocityOf(o1);
-            p.relativeVelocity = ordered ? v1 - v0 : v0 - v1;
+            data.relativeVelocity = ordered ? v1 - v0 : v0 - v1;
             m_NewPairs.push_back(p);
+            m_NewContactData.push_back(data);
         }
     }
-    SortPairs(m_NewPairs);
-    Diff(m_Contacts, m_NewPairs, [&](const Pair& p, bool began) {
-        Report r{Ref<Collider>(p.a), Ref<Collider>(p.b), p.a->m_Serial, p.b->m_Serial, false, p.point, p.normal,
-                 p.relativeVelocity};
+    Track(m_Contacts, true, [&](const Tracked& p, bool began) {
+        Report r{Ref<Collider>(p.a), Ref<Collider>(p.b), p.a->m_Serial,          p.b->m_Serial, false,
+                 p.data.point,       p.data.normal,      p.data.relativeVelocity};
         (began ? m_ContactBegins : m_ContactEnds).push_back(r);
     });
-    m_Contacts.swap(m_NewPairs);
 }
 
 void PhysicsWorld::PurgePairs(const Collider& c) {
-    auto involves = [&](const Pair& p) { return p.a == &c || p.b == &c; };
-    std::erase_if(m_Triggers, involves);
-    std::erase_if(m_Contacts, involves);
+    auto involves = [&](const auto& slot) { return slot.entry.a == &c || slot.entry.b == &c; };
+    m_Triggers.RemoveIf(involves);
+    m_Contacts.RemoveIf(involves);
 }
-
-// ---- reports
 
 bool PhysicsWorld::Alive(const Ref<Collider>& ref, std::uint32_t serial) const {
     const Collider* c = ref.Get();
@@ -1074,7 +1225,8 @@ void PhysicsWorld::Deliver(const Report& r, bool trigger, bool enter) {
     }
 }
 
-void PhysicsWorld::DeliverSide(Collider& self, Collider& other, const Report& r, bool trigger, bool enter, bool isB) {
+void PhysicsWorld::DeliverSide(Collider& self, Collider& other, const Report& r, bool trigger, bool enter,
+                               bool isB) {
     m_Recipients.clear();
     GameObject& object = self.GetGameObject();
     for (const auto& component : object.Components()) {
@@ -1116,8 +1268,6 @@ void PhysicsWorld::DeliverSide(Collider& self, Collider& other, const Report& r,
         }
     }
 }
-
-// ---- pair rule and queries
 
 bool PhysicsWorld::WantsPair(const btCollisionObject* a, const btCollisionObject* b) const {
     struct Side {
@@ -1164,38 +1314,25 @@ bool PhysicsWorld::Accepts(const Collider& c, std::uint32_t layerMask, bool incl
     return s.layer >= 0 && s.layer < 32 && ((layerMask >> static_cast<unsigned>(s.layer)) & 1u) != 0;
 }
 
-int PhysicsWorld::OverlapSphere(glm::vec3 centre, float radius, std::uint32_t layerMask, std::vector<Collider*>& out,
-                                bool includeTriggers) {
+int PhysicsWorld::OverlapSphere(glm::vec3 centre, float radius, std::uint32_t layerMask,
+                                std::vector<Collider*>& out, bool includeTriggers) {
     out.clear();
     FlushDirtyBodies();
-    struct Query final : btBroadphaseAabbCallback {
-        Query(const PhysicsWorld& w, const Volume& v, std::uint32_t m, bool t, std::vector<Collider*>& o)
-            : world(w), sphere(v), mask(m), triggers(t), out(o) {}
-        bool process(const btBroadphaseProxy* proxy) override {
-            const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-            if (Collider* c = ColliderOf(o)) {
-                if (world.Accepts(*c, mask, triggers) && Overlaps(sphere, c->m_State->volume)) {
-                    out.push_back(c);
-                }
-            } else if (const Rigidbody* body = BodyOf(o)) {
-                for (Collider* part : body->m_Colliders) {
-                    if (world.Accepts(*part, mask, triggers) && Overlaps(sphere, part->m_State->volume)) {
-                        out.push_back(part);
-                    }
+    const Volume sphere = Volume::Sphere(centre, std::max(radius, 0.0f));
+    const glm::vec3 extent(std::max(radius, 0.0f));
+    ForEachInBox(m_Bullet->broadphase, centre - extent, centre + extent, [&](const btCollisionObject* o) {
+        if (Collider* c = ColliderOf(o)) {
+            if (Accepts(*c, layerMask, includeTriggers) && Overlaps(sphere, c->m_State->volume)) {
+                out.push_back(c);
+            }
+        } else if (const Rigidbody* body = BodyOf(o)) {
+            for (Collider* part : body->m_Colliders) {
+                if (Accepts(*part, layerMask, includeTriggers) && Overlaps(sphere, part->m_State->volume)) {
+                    out.push_back(part);
                 }
             }
-            return true;
         }
-        const PhysicsWorld& world;
-        const Volume& sphere;
-        std::uint32_t mask;
-        bool triggers;
-        std::vector<Collider*>& out;
-    };
-    const Volume sphere = Volume::Sphere(centre, std::max(radius, 0.0f));
-    Query query(*this, sphere, layerMask, includeTriggers, out);
-    const glm::vec3 extent(std::max(radius, 0.0f));
-    m_Bullet->broadphase.aabbTest(ToBt(centre - extent), ToBt(centre + extent), query);
+    });
     std::sort(out.begin(), out.end(),
               [](const Collider* x, const Collider* y) { return x->HandleIndex() < y->HandleIndex(); });
     return static_cast<int>(out.size());
@@ -1221,7 +1358,8 @@ bool PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDista
         void Consider(Collider& c) {
             float t = 0.0f;
             glm::vec3 n(0.0f);
-            if (!world.Accepts(c, mask, triggers) || !IntersectRay(origin, dir, best, c.m_State->volume, t, n)) {
+            if (!world.Accepts(c, mask, triggers) ||
+                !IntersectRay(origin, dir, best, c.m_State->volume, t, n)) {
                 return;
             }
             if (collider == nullptr || t < best || (t == best && c.HandleIndex() < collider->HandleIndex())) {
@@ -1263,21 +1401,109 @@ bool PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDista
     return true;
 }
 
-// ---- movers
-
 void PhysicsWorld::RefreshMover(CharacterMover& mover) {
     if (mover.m_State->placed && UpdateVolume(mover) != 0) {
         PlaceStandalone(mover, false);
     }
 }
 
+void PhysicsWorld::GatherMoveCandidates(const CharacterMover& mover, glm::vec3 min, glm::vec3 max) {
+    m_MoveCandidates.clear();
+    const SweepCallback filter(*this, mover);
+    ForEachInBox(m_Bullet->broadphase, min, max, [&](btCollisionObject* o) {
+        if (filter.Accepts(o)) {
+            m_MoveCandidates.push_back(o);
+        }
+    });
+}
+
 bool PhysicsWorld::Sweep(const CharacterMover& mover, glm::vec3 from, glm::vec3 to, SweepHit& hit) {
     const ColliderState& s = *mover.m_State;
     const auto* shape = static_cast<const btConvexShape*>(s.shape.get());
-    const btTransform start(btQuaternion::getIdentity(), ToBt(from));
-    const btTransform end(btQuaternion::getIdentity(), ToBt(to));
+    // The volume the capsule sweeps through, a little grown: a capsule for a vertical sweep, else a box
+    // around it. Candidates outside it cannot be hit and need no cast.
+    constexpr float GROWTH = 0.01f;
+    const float radius = s.volume.radius + GROWTH;
+    const float halfHeight = s.volume.halfHeight;
+    const glm::vec3 d = to - from;
+    const glm::vec3 across(d.x, 0.0f, d.z);
+    const float acrossLength = glm::length(across);
+    Volume swept;
+    if (acrossLength < 1e-6f) {
+        const float low = std::min(from.y, to.y) - halfHeight;
+        const float high = std::max(from.y, to.y) + halfHeight;
+        swept = Volume::Capsule({from.x, low, from.z}, {from.x, high, from.z}, radius);
+    } else {
+        swept = Volume::Box((from + to) * 0.5f, {acrossLength * 0.5f + radius,
+                                                 halfHeight + std::abs(d.y) * 0.5f + radius, radius});
+        swept.axes[0] = across / acrossLength;
+        swept.axes[1] = glm::vec3(0.0f, 1.0f, 0.0f);
+        swept.axes[2] = glm::cross(swept.axes[0], swept.axes[1]);
+    }
+    const btTransform start(btMatrix3x3::getIdentity(), ToBt(from));
+    const btTransform end(btMatrix3x3::getIdentity(), ToBt(to));
     SweepCallback sweep(*this, mover);
-    m_Bullet->world.convexSweepTest(shape, start, end, sweep);
+    // Falling straight down onto the flat top of an upright box, with the lower sphere's centre over the
+    // top face, the capsule first touches it right below that centre: the contact is exact without a cast.
+    // That is the ground probe of nearly every move, and Bullet's cast for it costs some microseconds.
+    const bool down = acrossLength < 1e-6f && d.y < 0.0f;
+    const glm::vec3 lowest = from - glm::vec3(0.0f, halfHeight + s.volume.radius, 0.0f);
+    glm::vec3 sweptMin;
+    glm::vec3 sweptMax;
+    Bounds(swept, sweptMin, sweptMax);
+    Collider* flatHit = nullptr;
+    float flatFraction = 1.0f;
+    for (btCollisionObject* o : m_MoveCandidates) {
+        // The broad phase bounds first: the ground under a walking character is no candidate for a sweep
+        // across.
+        const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+        if (sweptMin.x > proxy->m_aabbMax.x() || sweptMax.x < proxy->m_aabbMin.x() ||
+            sweptMin.y > proxy->m_aabbMax.y() || sweptMax.y < proxy->m_aabbMin.y() ||
+            sweptMin.z > proxy->m_aabbMax.z() || sweptMax.z < proxy->m_aabbMin.z()) {
+            continue;
+        }
+        bool near = false;
+        if (Collider* c = ColliderOf(o)) {
+            const Volume& v = c->m_State->volume;
+            near = Overlaps(swept, v);
+            if (near && down && v.kind == ShapeKind::Box) {
+                for (int up = 0; up < 3; ++up) {
+                    if (std::abs(v.axes[up].y) < 0.99999f) {
+                        continue;
+                    }
+                    const int a = (up + 1) % 3;
+                    const int b = (up + 2) % 3;
+                    const glm::vec3 rel = lowest - v.center;
+                    const float top = v.center.y + v.halfExtents[up];
+                    if (std::abs(glm::dot(rel, v.axes[a])) <= v.halfExtents[a] &&
+                        std::abs(glm::dot(rel, v.axes[b])) <= v.halfExtents[b] && lowest.y >= top) {
+                        const float fraction = (lowest.y - top) / -d.y;
+                        if (fraction < flatFraction) {
+                            flatFraction = fraction;
+                            flatHit = c;
+                        }
+                        near = false; // done without a cast
+                    }
+                    break;
+                }
+            }
+        } else if (const Rigidbody* body = BodyOf(o)) {
+            for (const Collider* part : body->m_Colliders) {
+                near = near || Overlaps(swept, part->m_State->volume);
+            }
+        }
+        if (near) {
+            btCollisionWorld::objectQuerySingle(shape, start, end, o, o->getCollisionShape(),
+                                                o->getWorldTransform(), sweep, 0.0f);
+        }
+    }
+    if (flatHit != nullptr && (sweep.hitObject == nullptr || flatFraction <= sweep.m_closestHitFraction)) {
+        hit.fraction = flatFraction;
+        hit.normal = glm::vec3(0.0f, 1.0f, 0.0f);
+        hit.point = glm::vec3(lowest.x, lowest.y + d.y * flatFraction, lowest.z);
+        hit.collider = flatHit;
+        return true;
+    }
     if (sweep.hitObject == nullptr) {
         return false;
     }

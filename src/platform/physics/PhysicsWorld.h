@@ -2,13 +2,14 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Reflection.h"
-
-#include <glm/vec3.hpp>
+#include "platform/physics/PairTable.h"
 
 #include <array>
 #include <cstdint>
+#include <glm/vec3.hpp>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class btCollisionObject;
@@ -17,6 +18,7 @@ namespace tw {
 
 class CharacterMover;
 class Collider;
+class ContentLibrary;
 class LayerTable;
 class Rigidbody;
 struct Volume;
@@ -72,13 +74,19 @@ public:
 
     void PhysicsStep(float dt) override;
     void DeliverPhysicsEvents() override;
+    // Rebuilds the broad phase trees for the new scene's layout, so that queries walk short paths.
+    void SceneLoaded() override;
 
     glm::vec3 Gravity() const { return m_Gravity; }
     void SetGravity(glm::vec3 gravity);
 
-    // Reads the manifest's optional "physics" section; unknown layer names are scene data errors.
+    // Reads the manifest's optional "physics" section (layer pairs that ignore each other, gravity); without
+    // one every pair collides and gravity is (0, -9.81, 0). Unknown keys and layer names are scene data
+    // errors, and a bad section changes nothing.
     void ConfigureFromManifest(const Json& manifest, const LayerTable& layers,
                                const std::string& fileLabel = "game.json");
+    // The same from a loaded content library's game.json.
+    void ConfigureFromContent(const ContentLibrary& content);
     void SetLayersCollide(int layerA, int layerB, bool collide);
     bool LayersCollide(int layerA, int layerB) const;
     // The layers that layer collides with, one bit each.
@@ -96,8 +104,8 @@ public:
 
     std::size_t ColliderCount() const { return m_Colliders.size(); }
     std::size_t BodyCount() const { return m_Bodies.size(); }
-    std::size_t TriggerOverlapCount() const { return m_Triggers.size(); }
-    std::size_t ContactCount() const { return m_Contacts.size(); }
+    std::size_t TriggerOverlapCount() const { return m_Triggers.Size(); }
+    std::size_t ContactCount() const { return m_Contacts.Size(); }
 
 private:
     friend class Collider;
@@ -111,11 +119,19 @@ private:
         std::uint64_t key = 0; // lower handle index in the high half
         Collider* a = nullptr;
         Collider* b = nullptr;
-        std::uint32_t order = 0;
-        bool bFirst = false; // b is the trigger and a is not: b's side hears first
+        std::uint32_t order = 0; // when found; for contacts also the index of its ContactData
+        bool bFirst = false;     // b is the trigger and a is not: b's side hears first
+    };
+    struct ContactData {
         glm::vec3 point{0.0f};
         glm::vec3 normal{0.0f};           // from b towards a
         glm::vec3 relativeVelocity{0.0f}; // b's velocity minus a's
+    };
+    struct Tracked {
+        Collider* a = nullptr;
+        Collider* b = nullptr;
+        bool bFirst = false;
+        ContactData data; // contacts: what its latest point said
     };
     struct Report {
         Ref<Collider> a;
@@ -143,6 +159,7 @@ private:
     void ReplaceCollider(Collider& c);
     void RebuildBody(Rigidbody& body);
     void ApplyBodySettings(Rigidbody& body);
+    void Refilter();
 
     // Placement in the Bullet world.
     void Place(Collider& c);
@@ -163,14 +180,19 @@ private:
     void FindContacts();
     void AddTriggerPair(Collider& a, Collider& b);
     void PurgePairs(const Collider& c);
-    static void SortPairs(std::vector<Pair>& pairs);
-    template <class Emit> static void Diff(const std::vector<Pair>& before, const std::vector<Pair>& after, Emit emit);
+    // Compares the pairs found this step (m_NewPairs) with those of the last one: reports the ended and then
+    // the begun ones, each sorted by key, and keeps the found ones for the next step. Only the changes get
+    // sorted. With contacts, each pair keeps what its latest point said.
+    template <class Emit> void Track(PairTable<Tracked>& table, bool contacts, Emit report);
     void Deliver(const Report& r, bool trigger, bool enter);
     void DeliverSide(Collider& self, Collider& other, const Report& r, bool trigger, bool enter, bool isB);
     bool Alive(const Ref<Collider>& ref, std::uint32_t serial) const;
 
     // Pair rules and queries, for Bullet's callbacks.
     bool WantsPair(const btCollisionObject* a, const btCollisionObject* b) const;
+    // A move first gathers, with one broad phase query over everything it may reach, the solid colliders
+    // it may meet; each sweep then runs Bullet's convex cast against those its swept volume touches.
+    void GatherMoveCandidates(const CharacterMover& mover, glm::vec3 min, glm::vec3 max);
     bool Sweep(const CharacterMover& mover, glm::vec3 from, glm::vec3 to, SweepHit& hit);
     void AfterMove(CharacterMover& mover, glm::vec3 capsuleCentre);
     void RefreshMover(CharacterMover& mover);
@@ -180,23 +202,27 @@ private:
     std::unique_ptr<Bullet> m_Bullet;
     glm::vec3 m_Gravity{0.0f, -9.81f, 0.0f};
     std::array<std::uint32_t, 32> m_LayerMasks{};
-    float m_StepDt = 0.02f;
     std::uint32_t m_NextSerial = 0;
     std::vector<Collider*> m_Colliders;
     std::vector<Rigidbody*> m_Bodies;
     std::vector<Rigidbody*> m_DirtyBodies;
     std::vector<Collider*> m_Replace;
     std::vector<Collider*> m_Scratch;
-    // Overlaps and contacts of the last step, sorted by key; the next step compares against them.
-    std::vector<Pair> m_Triggers;
-    std::vector<Pair> m_Contacts;
+    // Overlaps and contacts of the last step; the next step compares against them.
+    PairTable<Tracked> m_Triggers;
+    PairTable<Tracked> m_Contacts;
+    std::uint32_t m_Stamp = 0;
     std::vector<Pair> m_NewPairs;
+    std::vector<ContactData> m_NewContactData; // of m_NewPairs, by Pair::order
+    std::vector<Pair> m_Began;
+    std::vector<std::pair<std::uint64_t, Tracked>> m_Ended;
     std::uint32_t m_PairOrder = 0;
     std::vector<Report> m_TriggerExits;
     std::vector<Report> m_TriggerEnters;
     std::vector<Report> m_ContactEnds;
     std::vector<Report> m_ContactBegins;
     std::vector<Ref<Component>> m_Recipients;
+    std::vector<btCollisionObject*> m_MoveCandidates;
 };
 
 } // namespace tw

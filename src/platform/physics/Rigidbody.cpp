@@ -40,7 +40,9 @@ void Rigidbody::OnDisable() {
     }
 }
 
-bool Rigidbody::IsInWorld() const { return m_World != nullptr && m_State != nullptr && m_State->inWorld; }
+bool Rigidbody::IsInWorld() const {
+    return m_World != nullptr && m_State != nullptr && m_State->inWorld;
+}
 
 glm::vec3 Rigidbody::Velocity() const {
     return IsInWorld() ? ToGlm(m_State->body->getLinearVelocity()) : m_PendingVelocity;

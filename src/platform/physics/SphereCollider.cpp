@@ -17,7 +17,9 @@ void SphereCollider::SetRadius(float radius) {
     SizeChanged();
 }
 
-float SphereCollider::EffectiveRadius() const { return Scaled(GetTransform().LossyScale()).radius; }
+float SphereCollider::EffectiveRadius() const {
+    return Scaled(GetTransform().LossyScale()).radius;
+}
 
 Collider::ScaledShape SphereCollider::Scaled(glm::vec3 lossyScale) const {
     ScaledShape s;

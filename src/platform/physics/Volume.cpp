@@ -1,9 +1,8 @@
 #include "platform/physics/Volume.h"
 
-#include <glm/geometric.hpp>
-
 #include <algorithm>
 #include <cmath>
+#include <glm/geometric.hpp>
 #include <utility>
 
 namespace tw {
@@ -11,8 +10,12 @@ namespace {
 
 constexpr float EPSILON = 1e-6f;
 
-glm::vec3 SegmentStart(const Volume& c) { return c.center - c.axes[1] * c.halfHeight; }
-glm::vec3 SegmentEnd(const Volume& c) { return c.center + c.axes[1] * c.halfHeight; }
+glm::vec3 SegmentStart(const Volume& c) {
+    return c.center - c.axes[1] * c.halfHeight;
+}
+glm::vec3 SegmentEnd(const Volume& c) {
+    return c.center + c.axes[1] * c.halfHeight;
+}
 
 float PointSegmentDistanceSquared(glm::vec3 p, glm::vec3 a, glm::vec3 b) {
     const glm::vec3 ab = b - a;
@@ -77,6 +80,32 @@ glm::vec3 ToBoxFrame(const Volume& box, glm::vec3 p) {
 
 // The squared distance to a convex set along a segment is convex in the segment parameter, so a golden
 // section search finds its minimum; it stops early once the distance is within reach.
+// Whether the segment from a to b (in the box's frame) crosses the axis-aligned box of half extents e.
+bool LocalSegmentCrossesBox(glm::vec3 a, glm::vec3 b, glm::vec3 e) {
+    float enter = 0.0f;
+    float leave = 1.0f;
+    const glm::vec3 d = b - a;
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(d[i]) < EPSILON) {
+            if (std::abs(a[i]) > e[i]) {
+                return false;
+            }
+            continue;
+        }
+        float t1 = (-e[i] - a[i]) / d[i];
+        float t2 = (e[i] - a[i]) / d[i];
+        if (t1 > t2) {
+            std::swap(t1, t2);
+        }
+        enter = std::max(enter, t1);
+        leave = std::min(leave, t2);
+        if (enter > leave) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool SegmentWithinBox(glm::vec3 a, glm::vec3 b, const Volume& box, float reach) {
     const float reachSq = reach * reach;
     const glm::vec3 la = ToBoxFrame(box, a);
@@ -84,6 +113,14 @@ bool SegmentWithinBox(glm::vec3 a, glm::vec3 b, const Volume& box, float reach) 
     const glm::vec3 d = lb - la;
     auto f = [&](float t) { return LocalPointBoxDistanceSquared(la + d * t, box.halfExtents); };
     if (f(0.0f) <= reachSq || f(1.0f) <= reachSq) {
+        return true;
+    }
+    // Quick answers first: missing the box grown by reach on every side means apart; crossing the box
+    // itself means overlapping. Only near an edge or a corner is the search needed.
+    if (!LocalSegmentCrossesBox(la, lb, box.halfExtents + glm::vec3(reach))) {
+        return false;
+    }
+    if (LocalSegmentCrossesBox(la, lb, box.halfExtents)) {
         return true;
     }
     constexpr float GOLDEN = 0.618034f;
@@ -183,8 +220,8 @@ bool OrderedOverlaps(const Volume& a, const Volume& b) {
         }
     case ShapeKind::Capsule: {
         const float reach = a.radius + b.radius;
-        return SegmentSegmentDistanceSquared(SegmentStart(a), SegmentEnd(a), SegmentStart(b), SegmentEnd(b)) <=
-               reach * reach;
+        return SegmentSegmentDistanceSquared(SegmentStart(a), SegmentEnd(a), SegmentStart(b),
+                                             SegmentEnd(b)) <= reach * reach;
     }
     }
     return false;
@@ -290,8 +327,8 @@ float DistanceSquared(glm::vec3 point, const Volume& v) {
         return d * d;
     }
     case ShapeKind::Capsule: {
-        const float d =
-            std::max(0.0f, std::sqrt(PointSegmentDistanceSquared(point, SegmentStart(v), SegmentEnd(v))) - v.radius);
+        const float d = std::max(
+            0.0f, std::sqrt(PointSegmentDistanceSquared(point, SegmentStart(v), SegmentEnd(v))) - v.radius);
         return d * d;
     }
     }
@@ -315,9 +352,9 @@ bool IntersectRay(glm::vec3 origin, glm::vec3 direction, float maxDistance, cons
         // The capsule is the union of its cylinder and its two end spheres: the first entry into any.
         const glm::vec3 a = SegmentStart(v);
         const glm::vec3 b = SegmentEnd(v);
-        for (const float candidate : {RayCylinderSide(origin, direction, a, b, v.radius),
-                                      RaySphere(origin, direction, a, v.radius),
-                                      RaySphere(origin, direction, b, v.radius)}) {
+        for (const float candidate :
+             {RayCylinderSide(origin, direction, a, b, v.radius), RaySphere(origin, direction, a, v.radius),
+              RaySphere(origin, direction, b, v.radius)}) {
             if (candidate >= 0.0f && (t < 0.0f || candidate < t)) {
                 t = candidate;
             }

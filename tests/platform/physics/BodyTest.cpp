@@ -1,8 +1,7 @@
 #include "PhysicsFixture.h"
 
-#include <glm/gtc/constants.hpp>
-
 #include <cmath>
+#include <glm/gtc/constants.hpp>
 
 namespace tw::test {
 namespace {
@@ -66,6 +65,25 @@ TEST_F(PhysicsTest, AngularVelocityTurnsTheObject) {
     body.SetVelocity({1, 0, 0});
     s.Step(50);
     EXPECT_NEAR(s.Object("/Spinner").GetTransform().Position().x, 1.0f, 1e-3f);
+}
+
+TEST_F(PhysicsTest, ForceActsForOneStepAndDragTakesItsShare) {
+    PhysicsScene s(R"({"objects": [
+      {"name": "Puck", "components": [{"type": "Rigidbody", "m_Mass": 2, "m_UseGravity": false},
+                                      {"type": "SphereCollider"}]},
+      {"name": "Slow", "position": [0, 0, 10],
+       "components": [{"type": "Rigidbody", "m_UseGravity": false, "m_Drag": 0.5}, {"type": "SphereCollider"}]}
+    ]})");
+    auto& puck = s.Get<Rigidbody>("/Puck");
+    puck.AddForce({4, 0, 0}); // 2 units/s² for one step
+    s.Step();
+    EXPECT_NEAR(puck.Velocity().x, 4.0f / 2.0f * DT, 1e-5f);
+    s.Step(10);
+    EXPECT_NEAR(puck.Velocity().x, 4.0f / 2.0f * DT, 1e-5f); // the force was for that step only
+    auto& slow = s.Get<Rigidbody>("/Slow");
+    slow.SetVelocity({0, 0, 4});
+    s.Step(50); // a second at a drag of 0.5: half the velocity is left
+    EXPECT_NEAR(slow.Velocity().z, 2.0f, 0.01f);
 }
 
 TEST_F(PhysicsTest, KinematicSwitchAndMovePosition) {
@@ -164,7 +182,9 @@ public:
         m_Trigger->SetEnabled(true);
     }
     void OnCollisionExit(const Collision&) override { ++contactsEnded; }
-    void OnTriggerEnter(Collider& other) override { collected = collected || other.GetGameObject().CompareTag("Player"); }
+    void OnTriggerEnter(Collider& other) override {
+        collected = collected || other.GetGameObject().CompareTag("Player");
+    }
 };
 
 TEST_F(PhysicsTest, RecruitLandsTurnsKinematicAndIsCollected) {
@@ -197,6 +217,41 @@ TEST_F(PhysicsTest, RecruitLandsTurnsKinematicAndIsCollected) {
     }
     EXPECT_TRUE(recruit.collected);
     EXPECT_LT(s.Object("/Hero").GetTransform().Position().x, -0.5f); // collected before the hero reached it
+}
+
+TEST_F(PhysicsTest, BodyLifecycleInAnyComponentOrder) {
+    PhysicsScene s(R"({"objects": [
+      {"name": "Ground", "layer": "Ground", "position": [0, -0.5, 0],
+       "components": [{"type": "BoxCollider", "m_Size": [20, 1, 20]}, {"type": "Listener"}]},
+      {"name": "ColliderFirst", "position": [-3, 2, 0],
+       "components": [{"type": "BoxCollider"}, {"type": "Rigidbody"}, {"type": "Listener"}]},
+      {"name": "BodyFirst", "position": [3, 2, 0],
+       "components": [{"type": "Rigidbody"}, {"type": "BoxCollider"}, {"type": "Listener"}]}
+    ]})");
+    auto& first = s.Get<Rigidbody>("/ColliderFirst");
+    EXPECT_EQ(first.Colliders().size(), 1u);
+    EXPECT_EQ(s.Get<BoxCollider>("/ColliderFirst").AttachedRigidbody(), &first);
+    EXPECT_EQ(s.Get<Rigidbody>("/BodyFirst").Colliders().size(), 1u);
+    s.Step(100);
+    EXPECT_NEAR(s.Object("/ColliderFirst").GetTransform().Position().y, 0.5f, 0.02f);
+    EXPECT_NEAR(s.Object("/BodyFirst").GetTransform().Position().y, 0.5f, 0.02f);
+    EXPECT_EQ(s.Get<Listener>("/ColliderFirst").Count("Hit"), 1);
+    // Without its Rigidbody the collider stays where it is, static: no fall, and the contact ends (the
+    // collider itself never left the world).
+    first.SetEnabled(false);
+    EXPECT_EQ(s.Get<BoxCollider>("/ColliderFirst").AttachedRigidbody(), nullptr);
+    s.Object("/ColliderFirst").GetTransform().SetPosition({-3, 5, 0});
+    s.Step(20);
+    EXPECT_EQ(s.Object("/ColliderFirst").GetTransform().Position().y, 5.0f);
+    EXPECT_EQ(s.Get<Listener>("/ColliderFirst").Count("Unhit"), 1);
+    first.SetEnabled(true); // a body again: it falls from rest
+    s.Step();
+    EXPECT_LT(s.Object("/ColliderFirst").GetTransform().Position().y, 5.0f);
+    // A body destroyed while resting on the ground: the ground hears no ended contact.
+    s.GetScene().Destroy(s.Object("/BodyFirst"));
+    s.Step(5);
+    EXPECT_EQ(s.Get<Listener>("/Ground").Count("Unhit"), 1); // only the first one's
+    EXPECT_EQ(s.world.BodyCount(), 1u);
 }
 
 TEST_F(PhysicsTest, BodyCentreOfMassAndChildColliders) {

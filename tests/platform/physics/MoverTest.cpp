@@ -1,8 +1,7 @@
 #include "PhysicsFixture.h"
 
-#include <glm/trigonometric.hpp>
-
 #include <cmath>
+#include <glm/trigonometric.hpp>
 #include <sstream>
 
 namespace tw::test {
@@ -37,7 +36,9 @@ void Walk(PhysicsScene& s, glm::vec3 velocity, int steps) {
     }
 }
 
-glm::vec3 HeroPosition(PhysicsScene& s) { return s.Object("/Hero").GetTransform().Position(); }
+glm::vec3 HeroPosition(PhysicsScene& s) {
+    return s.Object("/Hero").GetTransform().Position();
+}
 
 TEST_F(PhysicsTest, MoverFallsLandsAndStaysGrounded) {
     PhysicsScene s(GroundScene("", {0, 2, 0}));
@@ -102,7 +103,8 @@ TEST_F(PhysicsTest, MoverClimbsStepsAndGentleSlopesButNotWallsOrSteepSlopes) {
     // A ramp whose top face starts at x = 2 on the ground and rises at the given angle towards +x.
     auto ramp = [](float degrees) {
         const float a = glm::radians(degrees);
-        const glm::vec3 c(2.0f + 4.0f * std::cos(a) + 0.5f * std::sin(a), 4.0f * std::sin(a) - 0.5f * std::cos(a), 0);
+        const glm::vec3 c(2.0f + 4.0f * std::cos(a) + 0.5f * std::sin(a),
+                          4.0f * std::sin(a) - 0.5f * std::cos(a), 0);
         std::ostringstream o;
         o << R"(, {"name": "Obstacle", "position": [)" << c.x << ", " << c.y << R"(, 0], "rotation": [0, 0, )"
           << degrees << R"(], "components": [{"type": "BoxCollider", "m_Size": [10, 1, 4]}]})";
@@ -111,8 +113,8 @@ TEST_F(PhysicsTest, MoverClimbsStepsAndGentleSlopesButNotWallsOrSteepSlopes) {
     struct Case {
         const char* name;
         std::string obstacle;
-        bool passes;      // gets beyond x = 3
-        float minHeight;  // ends at least this high
+        bool passes;     // gets beyond x = 3
+        float minHeight; // ends at least this high
     };
     const std::vector<Case> cases = {
         {"a step lower than the step offset",

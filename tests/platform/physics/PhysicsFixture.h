@@ -12,7 +12,6 @@
 #include "support/TestEngine.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,8 +64,12 @@ public:
 
 private:
     void Hear(const char* what, Collider& other, const Collision* c) {
-        Heard h{what, Ref<Collider>(&other), other.GetGameObject().Name(), other.GetGameObject().Tag(),
-                other.GetGameObject().Layer(), c != nullptr ? *c : Collision{}};
+        Heard h{what,
+                Ref<Collider>(&other),
+                other.GetGameObject().Name(),
+                other.GetGameObject().Tag(),
+                other.GetGameObject().Layer(),
+                c != nullptr ? *c : Collision{}};
         heard.push_back(h);
         PhysicsLog().push_back(GetGameObject().Name() + "." + what + "(" + h.otherName + ")");
     }
@@ -94,8 +97,9 @@ private:
     }
 };
 
-inline const std::vector<std::string> LAYERS = {"Default", "TransparentFX", "IgnoreRaycast", "Ground",  "Water",
-                                                "UI",      "Player",        "Enemy",         "Trigger", "Pickup"};
+inline const std::vector<std::string> LAYERS = {
+    "Default", "TransparentFX", "IgnoreRaycast", "Ground",  "Water",
+    "UI",      "Player",        "Enemy",         "Trigger", "Pickup"};
 
 inline int Layer(std::string_view name) {
     for (std::size_t i = 0; i < LAYERS.size(); ++i) {
@@ -105,7 +109,9 @@ inline int Layer(std::string_view name) {
     }
     return -1;
 }
-inline std::uint32_t Bit(std::string_view name) { return 1u << static_cast<unsigned>(Layer(name)); }
+inline std::uint32_t Bit(std::string_view name) {
+    return 1u << static_cast<unsigned>(Layer(name));
+}
 
 // A headless engine with a physics world, booted on a fixture scene. One physics step per Step().
 // The world is declared first so that it outlives the engine.

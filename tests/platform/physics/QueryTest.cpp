@@ -1,6 +1,7 @@
 #include "PhysicsFixture.h"
 
 #include <algorithm>
+#include <fstream>
 
 namespace tw::test {
 namespace {
@@ -98,7 +99,12 @@ TEST_F(PhysicsTest, RaycastFindsTheNearestColliderOnTheMask) {
         {"a part of a body", {-10, 0, 0.3f}, 0xFFFFFFFFu, true, "Front", 8.7f, {-1, 0, 0}},
         {"between the parts, to the sphere", {-10, 0, 0}, 0xFFFFFFFFu, true, "A", 10.7f, {-1, 0, 0}},
         {"a trigger", {-10, 0, 1.4f}, 0xFFFFFFFFu, true, "B", 9.5f, {-1, 0, 0}},
-        {"triggers left out: the turned box behind", {-10, 0, 1.4f}, 0xFFFFFFFFu, false, "E", 11.0928932f,
+        {"triggers left out: the turned box behind",
+         {-10, 0, 1.4f},
+         0xFFFFFFFFu,
+         false,
+         "E",
+         11.0928932f,
          {-0.70710678f, 0, -0.70710678f}},
         {"masked to the enemy layer", {-10, 0, -1.3f}, Bit("Enemy"), true, "C", 9.5f, {-1, 0, 0}},
         {"masked away", {-10, 0, 0}, Bit("Enemy"), true, nullptr, 0, {}},
@@ -148,6 +154,7 @@ TEST_F(PhysicsTest, ManifestConfiguresLayersAndGravity) {
                            Bad{R"({"physics": {"gravity": [0, 1]}})", "physics.gravity"},
                            Bad{R"({"physics": {"friction": 1}})", "physics.friction"}}) {
         SCOPED_TRACE(bad.text);
+        world.SetLayersCollide(Layer("Water"), Layer("UI"), false);
         try {
             world.ConfigureFromManifest(Json::parse(bad.text), layers, "content/game.json");
             ADD_FAILURE() << "accepted";
@@ -155,7 +162,26 @@ TEST_F(PhysicsTest, ManifestConfiguresLayersAndGravity) {
             EXPECT_EQ(e.File(), "content/game.json");
             EXPECT_EQ(e.Field(), bad.field);
         }
+        EXPECT_FALSE(world.LayersCollide(Layer("Water"), Layer("UI"))); // a bad section changes nothing
+        EXPECT_TRUE(world.LayersCollide(Layer("Player"), Layer("Enemy")));
     }
+}
+
+TEST_F(PhysicsTest, ContentManifestOnDiskConfiguresTheWorld) {
+    test::TempDir dir;
+    {
+        std::ofstream out(dir.Path() / "game.json");
+        out << R"({"layers": ["Default", "Ground", "Pickup"], "tags": [], "scenes": [],
+                   // pickups fall through each other
+                   "physics": {"ignore": [["Pickup", "Pickup"]]}})";
+    }
+    Time time;
+    ContentLibrary content(time);
+    content.LoadDirectory(dir.Path());
+    PhysicsWorld world;
+    world.ConfigureFromContent(content);
+    EXPECT_FALSE(world.LayersCollide(2, 2));
+    EXPECT_TRUE(world.LayersCollide(1, 2));
 }
 
 } // namespace

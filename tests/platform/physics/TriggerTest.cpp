@@ -31,9 +31,15 @@ struct TriggerCase {
     Lines expected;
 };
 
-void GoIn(PhysicsScene& s) { s.MoveAndStep("/Hero", {5, 0, 0}); }
-void GoOut(PhysicsScene& s) { s.MoveAndStep("/Hero", {5, 0, 0}); }
-void GoBack(PhysicsScene& s) { s.MoveAndStep("/Hero", {-5, 0, 0}); }
+void GoIn(PhysicsScene& s) {
+    s.MoveAndStep("/Hero", {5, 0, 0});
+}
+void GoOut(PhysicsScene& s) {
+    s.MoveAndStep("/Hero", {5, 0, 0});
+}
+void GoBack(PhysicsScene& s) {
+    s.MoveAndStep("/Hero", {-5, 0, 0});
+}
 
 TEST_F(PhysicsTest, TriggerScenariosReportEachOverlapOnceAtStartAndEnd) {
     const std::vector<TriggerCase> cases = {
@@ -140,10 +146,10 @@ struct GameCase {
     const char* name;
     const char* scene;
     std::function<void(PhysicsScene&)> run;
-    const char* listener;    // the object whose Listener must hear the enter
-    const char* otherName;   // the other collider's object
-    const char* otherTag;    // its tag
-    const char* otherLayer;  // its layer
+    const char* listener;   // the object whose Listener must hear the enter
+    const char* otherName;  // the other collider's object
+    const char* otherTag;   // its tag
+    const char* otherLayer; // its layer
 };
 
 TEST_F(PhysicsTest, GameTriggerCasesReachTheRightObjects) {
@@ -154,8 +160,10 @@ TEST_F(PhysicsTest, GameTriggerCasesReachTheRightObjects) {
             "components": [{"type": "SphereCollider", "m_IsTrigger": true, "m_Radius": 1}]},
            {"name": "Character", "tag": "Player", "layer": "Player", "position": [-4, -1, 0],
             "components": [{"type": "CharacterMover", "m_Center": [0, 1, 0]}, {"type": "Listener"}]}]})",
-         [](PhysicsScene& s) { s.MoveAndStep("/Character", {3.0f, 0, 0}); }, "/Character", "Crop", "FarmTrigger",
-         "Trigger"},
+         [](PhysicsScene& s) {
+             s.MoveAndStep("/Character", {3.0f, 0, 0});
+         },
+         "/Character", "Crop", "FarmTrigger", "Trigger"},
         {"the enemy's volume met a character's range volume tagged PlayerArea",
          R"({"objects": [
            {"name": "Enemy", "tag": "Enemy", "layer": "Enemy", "position": [10, -1, 0],
@@ -166,17 +174,22 @@ TEST_F(PhysicsTest, GameTriggerCasesReachTheRightObjects) {
             "components": [{"type": "CharacterMover", "m_Center": [0, 1, 0]}, {"type": "Listener"}],
             "children": [{"name": "Range", "tag": "PlayerArea", "layer": "Player", "position": [0, 1, 0],
               "components": [{"type": "SphereCollider", "m_IsTrigger": true, "m_Radius": 1}]}]}]})",
-         [](PhysicsScene& s) { s.MoveAndStep("/Enemy", {-7.3f, 0, 0}); }, "/Enemy", "Range", "PlayerArea", "Player"},
-        {"... and the character learns of the enemy's volume tagged EnemyArea",
-         nullptr, nullptr, "/Character", "Detect", "EnemyArea", "Enemy"},
+         [](PhysicsScene& s) {
+             s.MoveAndStep("/Enemy", {-7.3f, 0, 0});
+         },
+         "/Enemy", "Range", "PlayerArea", "Player"},
+        {"... and the character learns of the enemy's volume tagged EnemyArea", nullptr, nullptr,
+         "/Character", "Detect", "EnemyArea", "Enemy"},
         {"a pickup's trigger was entered by a collider tagged Player",
          R"({"objects": [
            {"name": "Pickup", "layer": "Pickup", "position": [3, 0, 0],
             "components": [{"type": "SphereCollider", "m_IsTrigger": true, "m_Radius": 0.5}, {"type": "Listener"}]},
            {"name": "Character", "tag": "Player", "layer": "Player", "position": [0, -1, 0],
             "components": [{"type": "CharacterMover", "m_Center": [0, 1, 0]}]}]})",
-         [](PhysicsScene& s) { s.MoveAndStep("/Character", {2.2f, 0, 0}); }, "/Pickup", "Character", "Player",
-         "Player"},
+         [](PhysicsScene& s) {
+             s.MoveAndStep("/Character", {2.2f, 0, 0});
+         },
+         "/Pickup", "Character", "Player", "Player"},
         {"a projectile's trigger was entered by a collider on a detonation layer",
          R"({"objects": [
            {"name": "Ground", "layer": "Ground", "position": [0, -0.5, 0],
@@ -282,7 +295,8 @@ TEST_F(PhysicsTest, ReportsComeLeftBeforeEnteredAndSortedByHandle) {
     const std::uint64_t hero = s.Get<CharacterMover>("/Hero").HandleIndex();
     for (const char* name : {"B", "C", "D"}) {
         const std::uint64_t zone = s.Object(std::string("/") + name).Components()[0]->HandleIndex();
-        entered.emplace_back(std::min(zone, hero) << 32 | std::max(zone, hero), std::string("Hero.Enter(") + name + ")");
+        entered.emplace_back(std::min(zone, hero) << 32 | std::max(zone, hero),
+                             std::string("Hero.Enter(") + name + ")");
     }
     std::sort(entered.begin(), entered.end());
     Lines expected = {"Hero.Exit(A)"};

@@ -1,10 +1,9 @@
 #include "platform/physics/Volume.h"
 
+#include <cstdint>
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
-
-#include <cstdint>
 #include <random>
 
 namespace tw {
@@ -20,7 +19,9 @@ Volume TurnedBox(glm::vec3 center, glm::vec3 halfExtents, glm::quat turn) {
     return v;
 }
 
-glm::quat About(glm::vec3 axis, float degrees) { return glm::angleAxis(glm::radians(degrees), glm::normalize(axis)); }
+glm::quat About(glm::vec3 axis, float degrees) {
+    return glm::angleAxis(glm::radians(degrees), glm::normalize(axis));
+}
 
 TEST(Volume, PairsOfEveryKind) {
     const Volume unitBox = Volume::Box({0, 0, 0}, {0.5f, 0.5f, 0.5f});
@@ -41,22 +42,23 @@ TEST(Volume, PairsOfEveryKind) {
         {"sphere off a box corner", Volume::Sphere({1, 1, 1}, 0.85f), unitBox, false},
         {"sphere at a box corner", Volume::Sphere({1, 1, 1}, 0.87f), unitBox, true},
         {"sphere inside a box", Volume::Sphere({0.1f, 0, 0}, 0.01f), unitBox, true},
-        {"capsule beside a sphere", Volume::Capsule({0, -1, 0}, {0, 1, 0}, 0.5f), Volume::Sphere({1.4f, 0.9f, 0}, 0.95f),
-         true},
+        {"capsule beside a sphere", Volume::Capsule({0, -1, 0}, {0, 1, 0}, 0.5f),
+         Volume::Sphere({1.4f, 0.9f, 0}, 0.95f), true},
         {"capsule end past a sphere", Volume::Capsule({0, -1, 0}, {0, 1, 0}, 0.5f),
          Volume::Sphere({0, 2.6f, 0}, 1.0f), false},
-        {"parallel capsules", Volume::Capsule({0, -1, 0}, {0, 1, 0}, 0.5f), Volume::Capsule({0.99f, -1, 0}, {0.99f, 1, 0}, 0.5f),
-         true},
+        {"parallel capsules", Volume::Capsule({0, -1, 0}, {0, 1, 0}, 0.5f),
+         Volume::Capsule({0.99f, -1, 0}, {0.99f, 1, 0}, 0.5f), true},
         {"crossing capsules apart", Volume::Capsule({-1, 0, 0}, {1, 0, 0}, 0.2f),
          Volume::Capsule({0, 0.5f, -1}, {0, 0.5f, 1}, 0.2f), false},
         {"capsule through a box", Volume::Capsule({-3, 0, 0}, {3, 0, 0}, 0.1f), unitBox, true},
         {"capsule past a box edge", Volume::Capsule({-3, 0.9f, 0.9f}, {3, 0.9f, 0.9f}, 0.5f), unitBox, false},
-        {"capsule grazing a box edge", Volume::Capsule({-3, 0.9f, 0.9f}, {3, 0.9f, 0.9f}, 0.58f), unitBox, true},
+        {"capsule grazing a box edge", Volume::Capsule({-3, 0.9f, 0.9f}, {3, 0.9f, 0.9f}, 0.58f), unitBox,
+         true},
         {"capsule across above a box", Volume::Capsule({-3, 0.8f, -3}, {3, 0.8f, 3}, 0.25f), unitBox, false},
         {"boxes apart on a face axis", unitBox, Volume::Box({1.1f, 0, 0}, {0.5f, 0.5f, 0.5f}), false},
         {"boxes touching", unitBox, Volume::Box({1.0f, 0, 0}, {0.5f, 0.5f, 0.5f}), true},
-        {"turned box corner into a box", unitBox, TurnedBox({1.15f, 0, 0}, {0.5f, 0.5f, 0.5f}, About({0, 0, 1}, 45)),
-         true},
+        {"turned box corner into a box", unitBox,
+         TurnedBox({1.15f, 0, 0}, {0.5f, 0.5f, 0.5f}, About({0, 0, 1}, 45)), true},
         {"turned box corner short of a box", unitBox,
          TurnedBox({1.25f, 0, 0}, {0.5f, 0.5f, 0.5f}, About({0, 0, 1}, 45)), false},
         {"rods apart on the edge axis", rodX, rodZ(0.3f), false},
@@ -90,7 +92,8 @@ TEST(Volume, SphereOverlapAgreesWithDistance) {
                 continue; // too close to call in floats
             }
             ++near;
-            EXPECT_EQ(Overlaps(Volume::Sphere(p, r), shape), d2 <= r * r) << p.x << " " << p.y << " " << p.z << " " << r;
+            EXPECT_EQ(Overlaps(Volume::Sphere(p, r), shape), d2 <= r * r)
+                << p.x << " " << p.y << " " << p.z << " " << r;
         }
     }
     EXPECT_GT(near, 8000);

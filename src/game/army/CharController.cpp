@@ -1,0 +1,360 @@
+#include "game/army/CharController.h"
+
+#include "game/army/PlayerController.h"
+#include "game/core/GameManager.h"
+#include "game/core/GameProps.h"
+#include "game/core/GameState.h"
+#include "game/core/PlayerData.h"
+#include "game/core/Vibration.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Time.h"
+#include "platform/core/Transform.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/random/Random.h"
+#include "platform/services/InputState.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <glm/geometric.hpp>
+
+namespace {
+
+const int MOVE_CONDITION = tw::Animator::StringToHash("MoveCondition");
+const int MOVEMENT_SPEED = tw::Animator::StringToHash("MovementSpeed");
+const int FIRE_RATE = tw::Animator::StringToHash("FireRate");
+
+float Lerp(float a, float b, float t) {
+    return a + (b - a) * std::clamp(t, 0.0f, 1.0f);
+}
+
+void SetShown(const tw::Ref<tw::GameObject>& part, bool shown) {
+    if (tw::GameObject* object = part.Get()) {
+        object->SetActive(shown);
+    }
+}
+
+bool InGathering() {
+    const GameManager* game = GameManager::instance.Get();
+    return game == nullptr || game->m_CurrentGameState == GameState::Gathering;
+}
+
+} // namespace
+
+void CharController::Start() {
+    SetShown(m_TutorialArrow, false);
+    SetShown(m_TutorialCheckmark, false);
+    if (tw::SphereCollider* range = m_RangeTrigger.Get()) {
+        range->GetTransform().SetLocalScale(glm::vec3(m_AttackRange / 2.0f));
+    }
+    if (tw::MeshRenderer* ring = m_RangeIndicator.Get()) {
+        ring->GetGameObject().SetActive(false);
+        ring->SetColor(m_RangeNormalColor);
+    }
+    UpdateHealth();
+    UpdateHats();
+    if (InGathering()) {
+        ShowHandheldObject(false);
+    }
+    tw::Animator* animator = m_Animator.Get();
+    if (animator != nullptr && m_AttackRate > 0.0f) {
+        animator->SetFloat(FIRE_RATE, m_DefAnimSpeed / m_AttackRate);
+    }
+    SetShown(m_ScytcheObj, false);
+    if (animator != nullptr) {
+        animator->SetLayerWeight(UPPER_BODY_LAYER, 0.0f);
+    }
+}
+
+void CharController::Update() {
+    UpdateAnimator();
+    // CheckForAttack(): target choice, ring colour, cooldown and throw start, once enemies exist.
+    // CheckForHarvesting(): starts and stops harvesting the crops in reach, once crops exist.
+    // The tutorial checkmark turns to face the main camera, yaw only, while shown, with the tutorial.
+}
+
+float CharController::HarvestSpeedFactor() const {
+    if (!m_IsHarvesting || m_HarvestTarget.empty()) {
+        return 1.0f;
+    }
+    const tw::Component* crop = m_HarvestTarget.front().Get();
+    if (crop == nullptr || crop->GetTypeInfo() == nullptr) {
+        return 1.0f;
+    }
+    // Through the crop's reflected field until the crop class is here to be read directly.
+    const tw::FieldInfo* penalty = crop->GetTypeInfo()->FindField("m_MovementSpeedPenalty");
+    if (penalty == nullptr || penalty->type != &tw::ValueTypeOf<float>()) {
+        return 1.0f;
+    }
+    return *static_cast<const float*>(penalty->Get(static_cast<const void*>(crop)));
+}
+
+float CharController::CameraYaw() {
+    tw::Camera* camera = m_MainCamera.Get();
+    if (camera == nullptr || !camera->IsActiveAndEnabled()) {
+        camera = tw::Camera::Main(GetScene());
+        m_MainCamera = camera;
+    }
+    return camera != nullptr ? tw::YawDegrees(camera->GetTransform().Rotation()) : 0.0f;
+}
+
+void CharController::MoveCharacter(float moveMagnitude) {
+    const float dt = tw::Time::FIXED_DELTA_TIME;
+    m_MoveAnimSpeed = moveMagnitude;
+    // Along the facing from before this step's turn.
+    glm::vec3 velocity = GetTransform().Forward() * moveMagnitude * m_MoveSpeed * HarvestSpeedFactor();
+    if (moveMagnitude > 0.0f) {
+        UpdateRotation();
+    }
+    tw::CharacterMover* mover = m_KinematicMover.Get();
+    if (mover == nullptr) {
+        GetTransform().Translate(velocity * dt);
+        return;
+    }
+    if (!mover->IsGrounded()) {
+        // Added once per step, not accumulated: an airborne leader falls at the gravity vector's speed.
+        // Without a physics world nothing can ground it, so nothing pulls it down either.
+        if (const tw::PhysicsWorld* world = GetEngine().FindSystem<tw::PhysicsWorld>()) {
+            velocity += world->Gravity();
+        }
+    }
+    mover->Move(velocity * dt);
+}
+
+void CharController::UpdateRotation() {
+    const tw::InputState* input = GetEngine().GetServices().input;
+    const glm::vec2 stick = input != nullptr ? input->joystick : glm::vec2(0.0f);
+    // Relative to the camera: pushing up walks away from it.
+    const float yaw = GameProps::CalculateAngle(stick) + CameraYaw();
+    const glm::quat target = tw::QuatFromEuler(glm::vec3(0.0f, yaw, 0.0f));
+    const float factor = std::clamp(m_RotationSpeed * tw::Time::FIXED_DELTA_TIME, 0.0f, 1.0f);
+    tw::Transform& transform = GetTransform();
+    transform.SetRotation(glm::slerp(transform.Rotation(), target, factor));
+}
+
+void CharController::MoveCharacter(float moveMagnitude, const CharController& prevBodyPart) {
+    const PlayerController* army = PlayerController::instance.Get();
+    if (army == nullptr) {
+        return;
+    }
+    const float dt = tw::Time::FIXED_DELTA_TIME;
+    tw::Transform& transform = GetTransform();
+    const tw::Transform& ahead = prevBodyPart.GetTransform();
+    const glm::vec3 position = transform.Position();
+    const glm::vec3 aheadPosition = ahead.Position();
+    const float distance = glm::distance(aheadPosition, position);
+    m_MoveAnimSpeed = moveMagnitude;
+    const float base = army->m_MinDistanceBetweenCharacters + m_CurrentRndDist;
+    float t =
+        base > 0.0f ? std::clamp((distance - base) / base, 0.0f, 1.0f) : (distance > 0.0f ? 1.0f : 0.0f);
+    if (t < 0.1f) {
+        // Close enough: it stands, at about 1.1 times the follow distance.
+        m_MoveAnimSpeed = 0.0f;
+        return;
+    }
+    tw::Random& random = GetEngine().GetRandom();
+    if (std::abs(m_RndDist - m_CurrentRndDist) < 0.01f) {
+        m_CurrentRndDist = m_RndDist;
+        m_RndDist = random.Range(0.0f, m_RndDistance);
+    }
+    m_CurrentRndDist = Lerp(m_CurrentRndDist, m_RndDist, dt);
+    if (std::abs(m_RndXSideOffset - m_CurrentRndXOffset) < 0.01f) {
+        m_CurrentRndXOffset = m_RndXSideOffset;
+        m_RndXSideOffset = random.Range(m_RndXOffset.x, m_RndXOffset.y);
+    }
+    m_CurrentRndXOffset = Lerp(m_CurrentRndXOffset, m_RndXSideOffset, dt);
+    // Placed directly: no collisions, no gravity, its own height kept.
+    const glm::vec3 target =
+        glm::vec3(aheadPosition.x, position.y, aheadPosition.z) + transform.Right() * m_CurrentRndXOffset;
+    const float follow = std::clamp(std::min(t * dt * m_MoveSpeed, 0.5f), 0.0f, 1.0f);
+    transform.SetPositionAndRotation(glm::mix(position, target, follow),
+                                     glm::slerp(transform.Rotation(), ahead.Rotation(), follow));
+}
+
+void CharController::UpdateAnimator() {
+    MoveCondition condition = MoveCondition::Idle;
+    float speed = 0.0f;
+    if (m_MoveAnimSpeed > 0.0f && m_MoveAnimSpeed <= m_WalkToRunCoe) {
+        condition = MoveCondition::Walk;
+        speed = m_MoveAnimSpeed / m_WalkToRunCoe;
+    } else if (m_MoveAnimSpeed > m_WalkToRunCoe) {
+        condition = MoveCondition::Run;
+        speed = m_MoveAnimSpeed;
+    }
+    tw::Animator* animator = m_Animator.Get();
+    if (condition != m_MoveCondition) {
+        m_MoveCondition = condition;
+        if (animator != nullptr) {
+            animator->SetInteger(MOVE_CONDITION, static_cast<int>(condition));
+        }
+    }
+    // Idle leaves the speed as it was.
+    if (condition != MoveCondition::Idle && animator != nullptr) {
+        animator->SetFloat(MOVEMENT_SPEED, speed);
+    }
+}
+
+void CharController::EnableSkin(int _Id) {
+    tw::Transform& transform = GetTransform();
+    if (transform.ChildCount() == 0 || _Id < 0) {
+        return;
+    }
+    const tw::Transform& skins = *transform.GetChild(0);
+    const auto id = static_cast<std::size_t>(_Id);
+    if (id >= skins.ChildCount()) {
+        return;
+    }
+    for (std::size_t i = 0; i < skins.ChildCount(); ++i) {
+        skins.GetChild(i)->GetGameObject().SetActive(i == id);
+    }
+}
+
+void CharController::EnableBag(bool _Enable) {
+    SetShown(m_BagObj, _Enable);
+}
+
+void CharController::ShowHandheldObject(bool _Enable) {
+    SetShown(m_HandHeldWeapon, _Enable);
+}
+
+void CharController::UpdateHealth() {
+    const PlayerController* army = PlayerController::instance.Get();
+    const int merge = army != nullptr ? army->GetMergeAmount() : 0;
+    m_CurrentHealth = m_Health * static_cast<float>(merge > 0 ? merge : 1);
+}
+
+void CharController::UpdateHats() {
+    for (const tw::Ref<tw::GameObject>& hat : m_Hats) {
+        SetShown(hat, false);
+    }
+    const int mergeLevel = PlayerData::m_Player ? PlayerData::m_Player->m_MergeLvl : 0;
+    const int index = std::min(static_cast<int>(m_Hats.size()), mergeLevel) - 1;
+    if (index >= 0) {
+        if (tw::GameObject* hat = m_Hats[static_cast<std::size_t>(index)].Get()) {
+            hat->SetActive(true);
+        }
+    }
+}
+
+void CharController::TakeDamage(float damage, glm::vec3 forceDir) {
+    if (m_CurrentHealth <= 0.0f) {
+        return; // a character dies once
+    }
+    m_CurrentHealth -= damage;
+    if (m_CurrentHealth > 0.0f) {
+        // m_FlashEffect->PlayEffect(): the hit flash, once FlashEffect exists.
+        return;
+    }
+    PlayerController* army = PlayerController::instance.Get();
+    if (army != nullptr && army->KeepLastCharacterAlive()) {
+        m_CurrentHealth = 10.0f;
+        return;
+    }
+    tw::Scene& scene = GetScene();
+    if (const tw::GameObject* effect = m_VFX_Death.Root()) {
+        scene.Instantiate(*effect, GetTransform().Position(), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    }
+    SpawnRagdoll(forceDir);
+    if (army != nullptr) {
+        Vibration::Vibrate(army->m_CharacterDeathHaptic);
+        army->RemoveBodyPart(this);
+    }
+}
+
+void CharController::SpawnRagdoll(glm::vec3 forceDir) {
+    const tw::GameObject* ragdoll = m_PF_Ragdoll.Root();
+    if (ragdoll == nullptr) {
+        return;
+    }
+    const tw::Transform& transform = GetTransform();
+    tw::Scene& scene = GetScene();
+    tw::GameObject& body = scene.Instantiate(*ragdoll, transform.Position(), transform.Rotation());
+    body.GetTransform().SetLocalScale(transform.LocalScale());
+    if (tw::Rigidbody* rigidbody = body.GetComponentInChildren<tw::Rigidbody>(true)) {
+        rigidbody->AddImpulse(forceDir *
+                              GetEngine().GetRandom().Range(m_RagdollForceRange.x, m_RagdollForceRange.y));
+    }
+    scene.Destroy(body, 5.0);
+}
+
+void CharController::ThrowProjectile() {
+    // The aimed throw at GetValidEnemy(): projectile, damage, cooldown, weapon hidden; once enemies exist.
+    m_IsFiring = false;
+}
+
+void CharController::DisableUpperBody() {
+    if (m_IsHarvesting) {
+        return;
+    }
+    if (tw::Animator* animator = m_Animator.Get()) {
+        animator->SetLayerWeight(UPPER_BODY_LAYER, 0.0f);
+    }
+}
+
+void CharController::SpawnCutEffect(float /*harvestDealy*/) {
+    if (!m_IsHarvesting || m_HarvestTarget.empty()) {
+        return;
+    }
+    // Each harvestable crop in reach: cut effect, Harvest(harvestDealy), HitTakenVisual(), once crops exist.
+    Vibration::Vibrate(static_cast<long>(m_HarvestVibrationStrength));
+}
+
+void CharController::Reflect(tw::TypeBuilder<CharController>& t) {
+    // m_FlashEffect, m_Projectile and m_AttackableEnemies join the scene data with FlashEffect,
+    // ProjectileController and EnemyBase.
+    t.Field("m_Animator", &CharController::m_Animator);
+    t.Field("m_KinematicMover", &CharController::m_KinematicMover);
+    t.Field("m_TutorialArrow", &CharController::m_TutorialArrow);
+    t.Field("m_TutorialCheckmark", &CharController::m_TutorialCheckmark);
+    t.Field("m_CheckmarkShowTime", &CharController::m_CheckmarkShowTime).Range(0.0, 3600.0);
+    t.Field("m_BagObj", &CharController::m_BagObj);
+    t.Field("m_BagObjFlying", &CharController::m_BagObjFlying);
+    t.Field("m_ScytcheObj", &CharController::m_ScytcheObj);
+    t.Field("m_HandHeldWeapon", &CharController::m_HandHeldWeapon);
+    t.Field("m_Hats", &CharController::m_Hats);
+    t.Field("m_ProjectileSpawnPoint", &CharController::m_ProjectileSpawnPoint);
+    t.Field("m_ProjectileTargetOffset", &CharController::m_ProjectileTargetOffset);
+    t.Field("m_PF_Ragdoll", &CharController::m_PF_Ragdoll);
+    t.Field("m_RagdollForceRange", &CharController::m_RagdollForceRange);
+    t.Field("m_RangeTrigger", &CharController::m_RangeTrigger);
+    t.Field("m_RangeIndicator", &CharController::m_RangeIndicator);
+    t.Field("m_RangeNormalColor", &CharController::m_RangeNormalColor);
+    t.Field("m_RangeDangerColor", &CharController::m_RangeDangerColor);
+    t.Field("m_CameraWinPos", &CharController::m_CameraWinPos);
+    t.Field("m_Health", &CharController::m_Health).Range(0.0, 1e9);
+    t.Field("m_AttackRate", &CharController::m_AttackRate).Range(0.001, 3600.0);
+    t.Field("m_DefAnimSpeed", &CharController::m_DefAnimSpeed);
+    t.Field("m_AttackRange", &CharController::m_AttackRange).Range(0.0, 1e6);
+    t.Field("m_MoveSpeed", &CharController::m_MoveSpeed).Range(0.0, 1e6);
+    t.Field("m_RotationSpeed", &CharController::m_RotationSpeed).Range(0.0, 1e6);
+    t.Field("m_WalkToRunCoe", &CharController::m_WalkToRunCoe).Range(0.0, 1.0);
+    t.Field("m_RndDistance", &CharController::m_RndDistance).Range(0.0, 1e6);
+    t.Field("m_RndXOffset", &CharController::m_RndXOffset);
+    t.Field("m_VFX_Death", &CharController::m_VFX_Death);
+    t.Field("m_VFXScytheCut", &CharController::m_VFXScytheCut);
+    t.Field("m_VFXScytheCutLifeTime", &CharController::m_VFXScytheCutLifeTime).Range(0.0, 3600.0);
+    t.Field("m_VFXScytheCutOffset", &CharController::m_VFXScytheCutOffset);
+    t.Field("m_VFXCropHit", &CharController::m_VFXCropHit);
+    t.Field("m_VFXCropHitLifetime", &CharController::m_VFXCropHitLifetime).Range(0.0, 3600.0);
+    t.Field("m_VFXCropHitOffset", &CharController::m_VFXCropHitOffset);
+    t.Field("m_HarvestVibrationStrength", &CharController::m_HarvestVibrationStrength).Range(0.0, 60000.0);
+    t.Field("m_DamageUpgradePerLvl", &CharController::m_DamageUpgradePerLvl);
+    t.Field("m_HarvestTarget", &CharController::m_HarvestTarget);
+    t.Field("m_IsHarvesting", &CharController::m_IsHarvesting);
+    t.Field("m_TimeSinceLastFire", &CharController::m_TimeSinceLastFire);
+    t.Field("m_CurrentHealth", &CharController::m_CurrentHealth);
+    t.Field("m_MoveAnimSpeed", &CharController::m_MoveAnimSpeed);
+    t.Field("m_MoveCondition", &CharController::m_MoveCondition);
+    t.Field("m_IsFiring", &CharController::m_IsFiring);
+    t.Field("m_CurrentRndDist", &CharController::m_CurrentRndDist);
+    t.Field("m_RndDist", &CharController::m_RndDist);
+    t.Field("m_CurrentRndXOffset", &CharController::m_CurrentRndXOffset);
+    t.Field("m_RndXSideOffset", &CharController::m_RndXSideOffset);
+    t.Field("m_IsTutorialArrowShown", &CharController::m_IsTutorialArrowShown);
+    t.Method("ThrowProjectile", &CharController::ThrowProjectile);
+    t.Method("DisableUpperBody", &CharController::DisableUpperBody);
+    t.Method("SpawnCutEffect", &CharController::SpawnCutEffect);
+}

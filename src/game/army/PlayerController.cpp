@@ -1,0 +1,357 @@
+#include "game/army/PlayerController.h"
+
+#include "game/core/GameManager.h"
+#include "game/core/GameState.h"
+#include "game/core/PlayerData.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Transform.h"
+#include "platform/graphics/GraphicsComponents.h"
+#include "platform/services/InputState.h"
+#include "platform/storage/SettingsStore.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <glm/geometric.hpp>
+
+namespace {
+
+const int TR_DANCE = tw::Animator::StringToHash("TR_Dance");
+
+GameState CurrentState() {
+    const GameManager* game = GameManager::instance.Get();
+    return game != nullptr ? game->m_CurrentGameState : GameState::Gathering;
+}
+
+} // namespace
+
+CharController* PlayerController::GetFirstCharacter() const {
+    return m_SpawnedCharacters.empty() ? nullptr : m_SpawnedCharacters.front().Get();
+}
+
+CharController* PlayerController::GetLastPlayer() const {
+    return m_SpawnedCharacters.empty() ? nullptr : m_SpawnedCharacters.back().Get();
+}
+
+int PlayerController::GetMergeAmount() const {
+    return PlayerData::m_Player ? PlayerData::m_Player->m_MergeLvl * m_MultiplierPerMergelvl : 0;
+}
+
+void PlayerController::Awake() {
+    // The slot first: a new save record takes its starting values from this controller.
+    instance = this;
+    PlayerData::Load();
+}
+
+void PlayerController::Start() {
+    m_ResourceBagCount = GetEngine().Settings().GetInt(RESOURCES_BAG_COUNT_SAVE_KEY, 0);
+    UpdateSize();
+    InitPlayer();
+    UpdateIndicator();
+    for (int i = 0; i < m_ResourceBagCount; ++i) {
+        EnableBagOnSnake(false);
+    }
+}
+
+void PlayerController::Update() {
+    if (!bDeveloperKeys) {
+        return;
+    }
+    const tw::InputState* input = GetEngine().GetServices().input;
+    if (input == nullptr) {
+        return;
+    }
+    if (input->KeyPressed(tw::Key::A) && SnakeRefillSize() > 0) {
+        AddBodyPart(1, true);
+    }
+    if (input->KeyPressed(tw::Key::D)) {
+        if (CharController* last = GetLastPlayer()) {
+            last->TakeDamage(last->m_Health, glm::vec3(0.0f, 0.0f, -1.0f));
+        }
+    }
+}
+
+void PlayerController::FixedUpdate() {
+    MovePlayers();
+}
+
+void PlayerController::UpdateSize() {
+    const Player record = PlayerData::m_Player.value_or(Player{});
+    // Integer division truncating toward zero: with the defaults each merge level costs 15 slots.
+    const long long mergeCost =
+        m_MultiplierPerMergelvl != 0
+            ? static_cast<long long>(m_MaxSnakeSizeTillMerge) * record.m_MergeLvl / m_MultiplierPerMergelvl
+            : 0;
+    const long long size = static_cast<long long>(m_StartingSnakeSize) +
+                           static_cast<long long>(record.m_SnakeSizeLvl) * m_SnakeSizeIncreasePerLvl -
+                           mergeCost;
+    m_MaxSnakeSize =
+        static_cast<int>(std::clamp(size, static_cast<long long>(INT_MIN), static_cast<long long>(INT_MAX)));
+}
+
+void PlayerController::InitPlayer() {
+    AddBodyPart(PlayerData::m_Player ? PlayerData::m_Player->m_SnakeCount : 0, false);
+}
+
+void PlayerController::AddBodyPart(int _Amount, bool _Save) {
+    if (_Amount <= 0) {
+        return;
+    }
+    for (int i = 0; i < _Amount; ++i) {
+        AddBodyPart(_Save);
+    }
+    UpdateIndicator();
+}
+
+void PlayerController::AddBodyPart(bool _Save) {
+    const CharController* last = GetLastPlayer();
+    const tw::Transform* reference = last != nullptr ? &last->GetTransform()
+                                     : m_SpawnPoint  ? &m_SpawnPoint->GetTransform()
+                                                     : nullptr;
+    if (reference == nullptr || !m_PlayerTemplate) {
+        return;
+    }
+    const glm::vec3 position = reference->Position() - reference->Forward() * m_MinDistanceBetweenCharacters;
+    CharController* character =
+        GetScene().Instantiate(m_PlayerTemplate, position, reference->Rotation(), &GetTransform());
+    if (character == nullptr) {
+        return;
+    }
+    character->EnableSkin(m_CurrentPlayerSkin);
+    m_SpawnedCharacters.emplace_back(character);
+    if (_Save && PlayerData::m_Player) {
+        ++PlayerData::m_Player->m_SnakeCount;
+    }
+}
+
+void PlayerController::RemoveBodyPart(CharController* _PartToRemove) {
+    const auto it = std::find(m_SpawnedCharacters.begin(), m_SpawnedCharacters.end(), _PartToRemove);
+    if (_PartToRemove == nullptr || it == m_SpawnedCharacters.end()) {
+        return;
+    }
+    m_SpawnedCharacters.erase(it);
+    GetScene().Destroy(_PartToRemove->GetGameObject());
+    UpdateIndicator();
+    // Always, also in a battle: the characters lost there stay lost after the reload. The bags stay counted.
+    if (PlayerData::m_Player) {
+        --PlayerData::m_Player->m_SnakeCount;
+    }
+    if (m_SpawnedCharacters.empty()) {
+        if (GameManager* game = GameManager::instance.Get()) {
+            game->EndBattle(false);
+        }
+    }
+}
+
+void PlayerController::RemoveBodyPart() {
+    if (CharController* last = GetLastPlayer()) {
+        RemoveBodyPart(last);
+    } else if (!m_SpawnedCharacters.empty()) {
+        // A character destroyed behind the army's back: drop its entry.
+        m_SpawnedCharacters.pop_back();
+    }
+}
+
+void PlayerController::AdjustSnakeSizeByMax() {
+    while (!m_SpawnedCharacters.empty() && SnakeSize() > m_MaxSnakeSize) {
+        RemoveBodyPart();
+    }
+}
+
+bool PlayerController::KeepLastCharacterAlive() const {
+    return m_KeepLastCharAlive && SnakeSize() == 1;
+}
+
+void PlayerController::UpdateHealth() {
+    for (const tw::Ref<CharController>& ref : m_SpawnedCharacters) {
+        if (CharController* character = ref.Get()) {
+            character->UpdateHealth();
+        }
+    }
+}
+
+void PlayerController::UpdateHats() {
+    for (const tw::Ref<CharController>& ref : m_SpawnedCharacters) {
+        if (CharController* character = ref.Get()) {
+            character->UpdateHats();
+        }
+    }
+}
+
+void PlayerController::StoreBagCount() {
+    GetEngine().Settings().SetInt(RESOURCES_BAG_COUNT_SAVE_KEY, m_ResourceBagCount);
+}
+
+void PlayerController::EnableBagOnSnake(bool _Save) {
+    for (const tw::Ref<CharController>& ref : m_SpawnedCharacters) {
+        CharController* character = ref.Get();
+        const tw::GameObject* bag = character != nullptr ? character->m_BagObj.Get() : nullptr;
+        if (bag == nullptr || bag->ActiveSelf()) {
+            continue;
+        }
+        character->EnableBag(true);
+        if (_Save) {
+            ++m_ResourceBagCount;
+            StoreBagCount();
+        }
+        return;
+    }
+    // Every character carries a bag already: the material still counts, the bag count does not.
+}
+
+void PlayerController::EnableBagOnSnake(int _Count, bool _Save) {
+    for (int i = 0; i < _Count; ++i) {
+        EnableBagOnSnake(_Save);
+    }
+}
+
+CharController* PlayerController::DisableBagOnSnake(bool _Save) {
+    for (const tw::Ref<CharController>& ref : m_SpawnedCharacters) {
+        CharController* character = ref.Get();
+        const tw::GameObject* bag = character != nullptr ? character->m_BagObj.Get() : nullptr;
+        if (bag == nullptr || !bag->ActiveSelf()) {
+            continue;
+        }
+        character->EnableBag(false);
+        if (_Save) {
+            --m_ResourceBagCount;
+            StoreBagCount();
+        }
+        return character;
+    }
+    return nullptr;
+}
+
+void PlayerController::DisableBagOnSnake(int _Count, bool _Save) {
+    for (int i = 0; i < _Count; ++i) {
+        DisableBagOnSnake(_Save);
+    }
+}
+
+void PlayerController::DropBags() {
+    if (m_ResourceBagCount <= 0) {
+        return;
+    }
+    // Only the shown bags come off: counted bags beyond the army's size stay counted.
+    const int count = m_ResourceBagCount;
+    for (int i = 0; i < count; ++i) {
+        DisableBagOnSnake(true);
+    }
+    if (PlayerData::m_Player) {
+        Player& record = *PlayerData::m_Player;
+        record.m_TempResources += record.m_ResourcesCount;
+        record.m_ResourcesCount = 0;
+    }
+    // GameUIController::instance->UpdateResourcesCount(): the HUD's material label, once the HUD exists.
+}
+
+void PlayerController::CreateFlyingBag(tw::GameObject* /*_Destination*/) {
+    CharController* leader = GetFirstCharacter();
+    if (leader == nullptr) {
+        return;
+    }
+    DisableBagOnSnake(true);
+    const tw::GameObject* flying = leader->m_BagObjFlying.Root();
+    if (flying == nullptr) {
+        return;
+    }
+    const tw::GameObject* bag = leader->m_BagObj.Get();
+    const glm::vec3 from =
+        bag != nullptr ? bag->GetTransform().Position() : leader->GetTransform().Position();
+    GetScene().Instantiate(*flying, from, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    // The copy's flying-bag behaviour gets _Destination as its target, once the pickups exist.
+}
+
+void PlayerController::UpdateIndicator() {
+    CharController* leader = GetFirstCharacter();
+    if (leader == nullptr) {
+        return;
+    }
+    tw::MeshRenderer* indicator = leader->m_RangeIndicator.Get();
+    tw::GameObject* ring = indicator != nullptr ? &indicator->GetGameObject() : nullptr;
+    const GameState state = CurrentState();
+    if (state == GameState::BattleEnd) {
+        if (ring != nullptr) {
+            ring->SetActive(false);
+        }
+        // GameUIController::instance->m_PlayerCounter's object hidden, once the HUD exists.
+        return;
+    }
+    if (ring != nullptr) {
+        // Only the leader's ring is ever shown, and only in a battle.
+        const bool show = state == GameState::Battle;
+        if (ring->ActiveSelf() != show) {
+            ring->SetActive(show);
+        }
+    }
+    // The HUD's m_PlayerCounter: shown, following the leader, UpdateCount(SnakeSize(), m_MaxSnakeSize).
+}
+
+void PlayerController::ShowHandheldWeapons() {
+    for (const tw::Ref<CharController>& ref : m_SpawnedCharacters) {
+        if (CharController* character = ref.Get()) {
+            character->ShowHandheldObject(true);
+        }
+    }
+}
+
+void PlayerController::StartDancing() {
+    for (const tw::Ref<CharController>& ref : m_SpawnedCharacters) {
+        const CharController* character = ref.Get();
+        if (tw::Animator* animator = character != nullptr ? character->m_Animator.Get() : nullptr) {
+            animator->SetTrigger(TR_DANCE);
+        }
+    }
+}
+
+void PlayerController::MovePlayers() {
+    if (m_SpawnedCharacters.empty()) {
+        return;
+    }
+    const tw::InputState* input = GetEngine().GetServices().input;
+    float magnitude = input != nullptr ? glm::length(input->joystick) : 0.0f;
+    if (magnitude < 0.01f) {
+        magnitude = 0.0f;
+    } else if (magnitude < 0.4f) {
+        magnitude = 0.3f; // a light push walks at one fixed pace
+    }
+    if (CurrentState() == GameState::BattleEnd) {
+        magnitude = 0.0f;
+    }
+    // In file order, so each follower chases where the one ahead stands after this same step.
+    const CharController* ahead = nullptr;
+    for (const tw::Ref<CharController>& ref : m_SpawnedCharacters) {
+        CharController* character = ref.Get();
+        if (character == nullptr) {
+            continue;
+        }
+        if (ahead == nullptr) {
+            character->MoveCharacter(magnitude);
+        } else {
+            character->MoveCharacter(magnitude, *ahead);
+        }
+        ahead = character;
+    }
+}
+
+void PlayerController::Reflect(tw::TypeBuilder<PlayerController>& t) {
+    t.Field("m_PlayerTemplate", &PlayerController::m_PlayerTemplate);
+    t.Field("m_SpawnPoint", &PlayerController::m_SpawnPoint);
+    t.Field("m_CurrentPlayerSkin", &PlayerController::m_CurrentPlayerSkin).Range(0.0, 1000.0);
+    t.Field("m_MinDistanceBetweenCharacters", &PlayerController::m_MinDistanceBetweenCharacters)
+        .Range(0.0, 1000.0);
+    t.Field("m_KeepLastCharAlive", &PlayerController::m_KeepLastCharAlive);
+    t.Field("m_CharacterDeathHaptic", &PlayerController::m_CharacterDeathHaptic);
+    t.Field("m_StartingSnakeSize", &PlayerController::m_StartingSnakeSize).Range(0.0, 100000.0);
+    t.Field("m_StartingCoins", &PlayerController::m_StartingCoins).Range(0.0, 2e9);
+    t.Field("m_StartingResources", &PlayerController::m_StartingResources).Range(0.0, 2e9);
+    t.Field("m_MaxSnakeSizeTillMerge", &PlayerController::m_MaxSnakeSizeTillMerge).Range(0.0, 100000.0);
+    t.Field("m_SnakeSizeIncreasePerLvl", &PlayerController::m_SnakeSizeIncreasePerLvl).Range(0.0, 100000.0);
+    // Divides the merge cost: never 0.
+    t.Field("m_MultiplierPerMergelvl", &PlayerController::m_MultiplierPerMergelvl).Range(1.0, 100000.0);
+    t.Field("m_MaxSnakeSize", &PlayerController::m_MaxSnakeSize);
+    t.Field("m_ResourceBagCount", &PlayerController::m_ResourceBagCount);
+    t.Field("m_SpawnedCharacters", &PlayerController::m_SpawnedCharacters);
+}

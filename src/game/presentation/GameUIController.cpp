@@ -1,0 +1,308 @@
+#include "game/presentation/GameUIController.h"
+
+#include "game/core/GameManager.h"
+#include "game/core/GameProps.h"
+#include "game/core/PlayerData.h"
+#include "game/core/Vibration.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Transform.h"
+#include "platform/services/AudioMixer.h"
+#include "platform/storage/SettingsStore.h"
+#include "platform/text/NumberText.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace {
+
+// The screens nest their labels inside cards and ribbons; a label is found by its name at any depth.
+tw::GameObject* FindDescendant(tw::GameObject& root, std::string_view name) {
+    for (tw::Transform* child : root.GetTransform().Children()) {
+        tw::GameObject& object = child->GetGameObject();
+        if (object.Name() == name) {
+            return &object;
+        }
+        if (tw::GameObject* found = FindDescendant(object, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+void SetDescendantText(tw::GameObject& root, std::string_view name, std::string text) {
+    if (tw::GameObject* object = FindDescendant(root, name)) {
+        if (tw::UIText* label = object->GetComponent<tw::UIText>()) {
+            label->SetText(std::move(text));
+        }
+    }
+}
+
+// A switch shows its "On" child exactly when on, its "Off" child exactly when off.
+void ShowSwitch(const tw::Ref<tw::UIButton>& button, bool on) {
+    if (tw::UIButton* b = button.Get()) {
+        if (tw::Transform* child = b->GetTransform().Find("On")) {
+            child->GetGameObject().SetActive(on);
+        }
+        if (tw::Transform* child = b->GetTransform().Find("Off")) {
+            child->GetGameObject().SetActive(!on);
+        }
+    }
+}
+
+void SetActive(const tw::Ref<tw::GameObject>& object, bool active) {
+    if (tw::GameObject* o = object.Get()) {
+        o->SetActive(active);
+    }
+}
+
+int CurrentBattleId() {
+    return 0; // WaveController::m_Instance->m_CurrentBattleId once the waves exist.
+}
+
+int LastBattleReward() {
+    return 0; // WaveController::m_Instance->GetLastBattle()->m_CurrentReward once the waves exist.
+}
+
+float CurrentEnemyRatio() {
+    return 0.0f; // WaveController::m_Instance->GetCurrentEnemyRatio() once the waves exist.
+}
+
+float KilledEnemiesCount() {
+    return 0.0f; // WaveController::m_Instance->GetKilledEnemiesCount() once the waves exist.
+}
+
+float TotalEnemies() {
+    return 0.0f; // WaveController::m_Instance->GetTotalEnemies() once the waves exist.
+}
+
+bool InBattle() {
+    const GameManager* game = GameManager::instance.Get();
+    return game != nullptr && game->m_CurrentGameState == GameState::Battle;
+}
+
+} // namespace
+
+void GameUIController::Awake() {
+    instance = this;
+    m_AudioMixer = GetEngine().GetServices().audioMixer;
+}
+
+void GameUIController::Start() {
+    tw::SettingsStore& settings = GetEngine().Settings();
+    m_SFX_On = settings.GetInt(SFX_SAVE_KEY, 1) == 1;
+    GameProps::bUseVibration = settings.GetInt(VIBRATION_SAVE_KEY, 1) == 1;
+    SetActive(m_StartPanel, true);
+    UpdateCoinsCount();
+    UpdateResourcesCount();
+    InitSound();
+    InitVibration();
+}
+
+void GameUIController::UpdateCoinsCount() {
+    if (tw::UIText* text = m_CoinsTxt.Get(); text != nullptr && PlayerData::m_Player) {
+        text->SetText(tw::FormatInt(PlayerData::m_Player->m_CoinCount));
+    }
+}
+
+void GameUIController::UpdateResourcesCount() {
+    if (tw::UIText* text = m_ResourceTxt.Get(); text != nullptr && PlayerData::m_Player) {
+        text->SetText(tw::FormatInt(PlayerData::m_Player->m_ResourcesCount));
+    }
+}
+
+void GameUIController::UpdateBattleText() {
+    tw::UIText* text = m_GoForBattleTxt.Get();
+    if (text == nullptr) {
+        return;
+    }
+    text->SetText(InBattle() ? std::string() : tw::FormatInt(static_cast<long long>(CurrentBattleId()) + 1));
+    // The label's badge goes with its number.
+    text->GetGameObject().SetActive(!text->m_Text.empty());
+}
+
+void GameUIController::StartProgressBarCounter() {
+    StartCoroutine<&GameUIController::IE_UpdateProgressBar>();
+}
+
+void GameUIController::DisplayAnnouncement(std::string _Text, float _Duration) {
+    StartCoroutine<&GameUIController::IE_Announcement>(std::move(_Text), _Duration);
+}
+
+void GameUIController::ShowGameWon() {
+    // After a win the counter has moved on, so it is the number of the battle just won, counted from 1.
+    ShowGameWon(CurrentBattleId(), LastBattleReward());
+}
+
+void GameUIController::ShowGameWon(int _BattleNumber, int _Reward) {
+    if (tw::Canvas* layer = m_IndicatorParent.Get()) {
+        layer->GetGameObject().SetActive(false);
+    }
+    if (tw::Canvas* layer = m_IndicatorWorldParent.Get()) {
+        layer->GetGameObject().SetActive(false);
+    }
+    tw::GameObject* panel = m_BattleWonPanel.Get();
+    if (panel != nullptr) {
+        panel->SetActive(true);
+        SetDescendantText(*panel, "Title", "Battle " + tw::FormatInt(_BattleNumber) + " Won!");
+        SetDescendantText(*panel, "Text_Reward", "+" + tw::FormatInt(_Reward));
+    }
+    if (PlayerData::m_Player) {
+        // Stored with the record at the next save: going home saves.
+        PlayerData::m_Player->m_CoinCount += _Reward;
+    }
+    UpdateCoinsCount();
+}
+
+void GameUIController::ShowGameOver() {
+    SetActive(m_GameOverPanel, true);
+}
+
+void GameUIController::ShowJoystick(bool _Show) {
+    SetActive(m_Joystick, _Show);
+}
+
+void GameUIController::ShowMainBaseUpgrades(bool /*_Show*/) {
+    // m_MainBaseUpgrade->ShowUpgradePanel(_Show) once MainBaseUpgrade exists.
+}
+
+void GameUIController::ShowBarrackUpgrades(bool /*_Show*/) {
+    // m_BarracksUpgrade->ShowUpgradePanel(_Show) once ArmyBarracksController exists.
+}
+
+void GameUIController::ShowFarmAreaUpgrade(bool /*_Show*/) {
+    // m_FarmLvlUpgrade->ShowUpgradePanel(_Show) once FarmLvlUpgrade exists.
+}
+
+void GameUIController::OnClickStart() {
+    tw::GameObject* panel = m_StartPanel.Get();
+    if (panel == nullptr || !panel->ActiveSelf()) {
+        return;
+    }
+    panel->SetActive(false);
+    m_IsGameStarted = true;
+    PlayClick();
+}
+
+void GameUIController::OnClickGoToCastle() {
+    PlayClick();
+    if (GameManager* game = GameManager::instance.Get()) {
+        game->GoToCastle();
+    }
+}
+
+void GameUIController::OnClickBtnSettings() {
+    if (tw::GameObject* panel = m_PanelSettings.Get()) {
+        panel->SetActive(!panel->ActiveSelf());
+        PlayClick();
+    }
+}
+
+void GameUIController::OnClickSound() {
+    m_SFX_On = !m_SFX_On;
+    InitSound();
+    GetEngine().Settings().SetInt(SFX_SAVE_KEY, m_SFX_On ? 1 : 0);
+    PlayClick();
+}
+
+void GameUIController::OnClickVibration() {
+    GameProps::bUseVibration = !GameProps::bUseVibration;
+    InitVibration();
+    GetEngine().Settings().SetInt(VIBRATION_SAVE_KEY, GameProps::bUseVibration ? 1 : 0);
+    // Felt only when vibration has just been switched on.
+    Vibration::Vibrate(VibrationStrength::Low);
+    PlayClick();
+}
+
+void GameUIController::InitSound() {
+    ShowSwitch(m_BtnSound, m_SFX_On);
+    if (m_AudioMixer != nullptr) {
+        m_AudioMixer->SetFloat("SFXVolume", m_SFX_On ? SFX_ON_DECIBELS : SFX_OFF_DECIBELS);
+    }
+}
+
+void GameUIController::InitVibration() {
+    ShowSwitch(m_BtnVibration, GameProps::bUseVibration);
+}
+
+tw::Routine GameUIController::IE_Announcement(std::string _Text, float _Duration) {
+    if (tw::UIText* text = m_AnnouncementTxt.Get()) {
+        text->SetText(std::move(_Text));
+    }
+    SetActive(m_AnnouncementObj, true);
+    co_await tw::WaitForSeconds(_Duration);
+    // Even when a later announcement replaced the text, this one's end clears the banner.
+    if (tw::UIText* text = m_AnnouncementTxt.Get()) {
+        text->SetText(std::string());
+    }
+    SetActive(m_AnnouncementObj, false);
+}
+
+tw::Routine GameUIController::IE_UpdateProgressBar() {
+    SetActive(m_ProgressBar, true);
+    for (;;) {
+        if (!InBattle()) {
+            SetActive(m_ProgressBar, false);
+            co_return;
+        }
+        if (tw::UIImage* filler = m_ProgressBarFiller.Get()) {
+            const float t =
+                std::clamp(GetEngine().GetTime().frameDeltaTime * m_ProgressBarFillSpeed, 0.0f, 1.0f);
+            filler->m_FillAmount += (CurrentEnemyRatio() - filler->m_FillAmount) * t;
+        }
+        if (tw::UIText* text = m_TxtProgressBar.Get()) {
+            text->SetText(ProgressText(KilledEnemiesCount(), TotalEnemies()));
+        }
+        co_await tw::WaitForEndOfFrame();
+    }
+}
+
+std::string GameUIController::ProgressText(float _Killed, float _Total) {
+    return tw::FormatFixed(_Killed, 0) + "/" + tw::FormatFixed(_Total, 0);
+}
+
+void GameUIController::PlayClick() {
+    if (m_AudioMixer != nullptr && !m_ButtonClickSound.empty()) {
+        m_AudioMixer->PlaySound(m_ButtonClickSound);
+    }
+}
+
+void GameUIController::Reflect(tw::TypeBuilder<GameUIController>& t) {
+    t.Field("m_PFFarmTimerBar", &GameUIController::m_PFFarmTimerBar);
+    t.Field("m_PFMainBaseMaterialCounter", &GameUIController::m_PFMainBaseMaterialCounter);
+    t.Field("m_PFResourcesGainTxt", &GameUIController::m_PFResourcesGainTxt);
+    t.Field("m_PFGoldGainTxt", &GameUIController::m_PFGoldGainTxt);
+    t.Field("m_PFGoldGainConversionTxt", &GameUIController::m_PFGoldGainConversionTxt);
+    t.Field("m_PFCharacterGain", &GameUIController::m_PFCharacterGain);
+    t.Field("m_PFNumericHealth", &GameUIController::m_PFNumericHealth);
+    t.Field("m_PFIndicator", &GameUIController::m_PFIndicator);
+    t.Field("m_PFCharacterGainFull", &GameUIController::m_PFCharacterGainFull);
+    t.Field("m_WorldCanvas", &GameUIController::m_WorldCanvas);
+    t.Field("m_StartPanel", &GameUIController::m_StartPanel);
+    t.Field("m_CoinsTxt", &GameUIController::m_CoinsTxt);
+    t.Field("m_ResourceTxt", &GameUIController::m_ResourceTxt);
+    t.Field("m_AnnouncementTxt", &GameUIController::m_AnnouncementTxt);
+    t.Field("m_GoForBattleTxt", &GameUIController::m_GoForBattleTxt);
+    t.Field("m_AnnouncementObj", &GameUIController::m_AnnouncementObj);
+    t.Field("m_GameOverPanel", &GameUIController::m_GameOverPanel);
+    t.Field("m_BattleWonPanel", &GameUIController::m_BattleWonPanel);
+    t.Field("m_IndicatorParent", &GameUIController::m_IndicatorParent);
+    t.Field("m_IndicatorWorldParent", &GameUIController::m_IndicatorWorldParent);
+    t.Field("m_PlayerCounter", &GameUIController::m_PlayerCounter);
+    t.Field("m_ProgressBar", &GameUIController::m_ProgressBar);
+    t.Field("m_ProgressBarFiller", &GameUIController::m_ProgressBarFiller);
+    t.Field("m_TxtProgressBar", &GameUIController::m_TxtProgressBar);
+    t.Field("m_ProgressBarFillSpeed", &GameUIController::m_ProgressBarFillSpeed);
+    t.Field("m_Joystick", &GameUIController::m_Joystick);
+    t.Field("m_PanelSettings", &GameUIController::m_PanelSettings);
+    t.Field("m_BtnSound", &GameUIController::m_BtnSound);
+    t.Field("m_BtnVibration", &GameUIController::m_BtnVibration);
+    t.Field("m_ButtonClickSound", &GameUIController::m_ButtonClickSound);
+    t.Field("m_IsGameStarted", &GameUIController::m_IsGameStarted);
+    t.Field("m_SFX_On", &GameUIController::m_SFX_On);
+    t.Method("OnClickStart", &GameUIController::OnClickStart);
+    t.Method("OnClickGoToCastle", &GameUIController::OnClickGoToCastle);
+    t.Method("OnClickBtnSettings", &GameUIController::OnClickBtnSettings);
+    t.Method("OnClickSound", &GameUIController::OnClickSound);
+    t.Method("OnClickVibration", &GameUIController::OnClickVibration);
+}

@@ -1,0 +1,171 @@
+#include "PresentationFixture.h"
+#include "game/core/GameProps.h"
+#include "game/presentation/CameraController.h"
+#include "game/presentation/GameUIController.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Transform.h"
+#include "platform/graphics/GraphicsComponents.h"
+#include "platform/ui/UiComponents.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::filesystem::path ContentDir() {
+    const char* source = std::getenv("TW_SOURCE_DIR");
+    return std::filesystem::path(source != nullptr ? source : ".") / "content";
+}
+
+// The rectangle an object is drawn in on a 540x960 screen, in design pixels.
+tw::UiRect Placed(const tw::GameObject& object) {
+    const tw::UiRect screen{{0.0f, 0.0f}, {540.0f, 960.0f}};
+    const tw::Transform* parent = object.GetTransform().Parent();
+    const tw::UiRect outer =
+        parent != nullptr && parent->GetGameObject().GetComponent<tw::Canvas>() == nullptr
+            ? Placed(parent->GetGameObject())
+            : screen;
+    const tw::RectTransform* rect = object.GetComponent<tw::RectTransform>();
+    return rect != nullptr ? rect->Place(outer) : outer;
+}
+
+class HomeHud : public ::testing::Test {
+protected:
+    void SetUp() override {
+        presentation_test::RegisterTypes();
+        ASSERT_NE(std::getenv("TW_SOURCE_DIR"), nullptr) << "TW_SOURCE_DIR names the source root";
+        t.Content().LoadDirectory(ContentDir());
+        t.Start();
+        t.Step(2);
+        ASSERT_TRUE(GameUIController::instance);
+    }
+    tw::GameObject& Find(const char* path) {
+        tw::GameObject* object = t.GetScene().Find(path);
+        EXPECT_NE(object, nullptr) << path;
+        return *object;
+    }
+    template <class T> std::vector<T*> All() { return t.GetScene().FindObjectsOfType<T>(true); }
+
+    tw::test::TestEngine t;
+};
+
+TEST_F(HomeHud, EveryButtonCallsAHandlerOfItsTarget) {
+    const std::vector<tw::UIButton*> buttons = All<tw::UIButton>();
+    // Settings, start, the two switches, done and the two go-home buttons.
+    ASSERT_EQ(buttons.size(), 7u);
+    for (const tw::UIButton* button : buttons) {
+        const std::string where = button->GetGameObject().Path();
+        ASSERT_TRUE(button->m_Target) << where;
+        bool found = false;
+        for (const auto& c : button->m_Target->Components()) {
+            found = found || (c->GetTypeInfo() != nullptr && c->GetTypeInfo()->FindMethod(button->m_Method));
+        }
+        EXPECT_TRUE(found) << where << " calls " << button->m_Method;
+    }
+}
+
+TEST_F(HomeHud, ButtonsAreGenerousTouchTargets) {
+    for (const tw::UIButton* button : All<tw::UIButton>()) {
+        const glm::vec2 size = Placed(button->GetGameObject()).Size();
+        EXPECT_GE(std::min(size.x, size.y), 64.0f) << button->GetGameObject().Path();
+    }
+}
+
+TEST_F(HomeHud, NoTextUnderTwelvePixels) {
+    std::vector<const tw::UIText*> texts;
+    for (const tw::UIText* text : All<tw::UIText>()) {
+        texts.push_back(text);
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(ContentDir() / "templates")) {
+        const std::string name = entry.path().stem().string();
+        if (name.rfind("UI", 0) != 0) {
+            continue;
+        }
+        const tw::GameObject* root = t.Content().FindTemplate(name);
+        ASSERT_NE(root, nullptr) << name;
+        std::vector<tw::UIText*> found;
+        root->GetComponentsInChildren(found, true);
+        EXPECT_FALSE(found.empty() && root->GetComponentInChildren<tw::UIImage>(true) == nullptr) << name;
+        texts.insert(texts.end(), found.begin(), found.end());
+    }
+    ASSERT_GE(texts.size(), 20u);
+    for (const tw::UIText* text : texts) {
+        EXPECT_GE(text->m_FontSize, 12.0f) << text->GetGameObject().Path();
+    }
+}
+
+TEST_F(HomeHud, ScreensCarryTheLabelsAndSwitchesTheHudNeeds) {
+    GameUIController& ui = *GameUIController::instance;
+    ASSERT_TRUE(ui.m_BattleWonPanel);
+    for (const char* label : {"Title", "Text_Reward"}) {
+        bool found = false;
+        std::vector<tw::UIText*> texts;
+        ui.m_BattleWonPanel->GetComponentsInChildren(texts, true);
+        for (const tw::UIText* text : texts) {
+            found = found || text->GetGameObject().Name() == label;
+        }
+        EXPECT_TRUE(found) << label;
+    }
+    for (const tw::Ref<tw::UIButton>& button : {ui.m_BtnSound, ui.m_BtnVibration}) {
+        ASSERT_TRUE(button);
+        EXPECT_NE(button->GetTransform().Find("On"), nullptr);
+        EXPECT_NE(button->GetTransform().Find("Off"), nullptr);
+    }
+    for (const tw::GameObject* screen : {ui.m_BattleWonPanel.Get(), ui.m_GameOverPanel.Get()}) {
+        ASSERT_NE(screen, nullptr);
+        std::vector<tw::UIButton*> buttons;
+        screen->GetComponentsInChildren(buttons, true);
+        ASSERT_EQ(buttons.size(), 1u) << screen->Path();
+        EXPECT_EQ(buttons[0]->m_Method, "OnClickGoToCastle");
+    }
+    EXPECT_TRUE(ui.m_IndicatorParent && ui.m_IndicatorParent->m_Mode == tw::CanvasMode::Screen);
+    EXPECT_TRUE(ui.m_IndicatorWorldParent && ui.m_IndicatorWorldParent->m_Mode == tw::CanvasMode::World);
+    EXPECT_TRUE(ui.m_WorldCanvas && ui.m_WorldCanvas->m_Mode == tw::CanvasMode::World);
+    for (const tw::Template<FloatingUIBase>* element :
+         {&ui.m_PFFarmTimerBar, &ui.m_PFMainBaseMaterialCounter, &ui.m_PFResourcesGainTxt,
+          &ui.m_PFGoldGainTxt, &ui.m_PFGoldGainConversionTxt, &ui.m_PFCharacterGain, &ui.m_PFNumericHealth,
+          &ui.m_PFIndicator, &ui.m_PFCharacterGainFull}) {
+        EXPECT_TRUE(*element);
+    }
+}
+
+TEST_F(HomeHud, ANewGameOpensOnTheStartOverlayWithEverythingOn) {
+    GameUIController& ui = *GameUIController::instance;
+    EXPECT_TRUE(ui.m_StartPanel->ActiveInHierarchy());
+    EXPECT_EQ(ui.m_CoinsTxt->m_Text, "0");
+    EXPECT_EQ(ui.m_ResourceTxt->m_Text, "0");
+    EXPECT_TRUE(ui.IsSoundOn());
+    EXPECT_TRUE(GameProps::bUseVibration);
+    EXPECT_TRUE(ui.m_BtnSound->GetTransform().Find("On")->GetGameObject().ActiveSelf());
+    EXPECT_FALSE(ui.m_BtnSound->GetTransform().Find("Off")->GetGameObject().ActiveSelf());
+    for (const tw::GameObject* hidden :
+         {ui.m_PanelSettings.Get(), ui.m_BattleWonPanel.Get(), ui.m_GameOverPanel.Get(),
+          ui.m_ProgressBar.Get(), ui.m_AnnouncementObj.Get()}) {
+        ASSERT_NE(hidden, nullptr);
+        EXPECT_FALSE(hidden->ActiveInHierarchy()) << hidden->Path();
+    }
+    ASSERT_TRUE(ui.m_StartPanel->GetComponent<tw::UIButton>()->Press());
+    EXPECT_FALSE(ui.m_StartPanel->ActiveInHierarchy());
+    EXPECT_TRUE(ui.m_IsGameStarted);
+}
+
+TEST_F(HomeHud, TheMainCameraCarriesTheRig) {
+    tw::Camera* camera = tw::Camera::Main(t.GetScene());
+    ASSERT_NE(camera, nullptr);
+    ASSERT_TRUE(CameraController::instance);
+    EXPECT_EQ(&CameraController::instance->GetGameObject(), &camera->GetGameObject());
+    EXPECT_EQ(t.GetScene().FindObjectsOfType<tw::Camera>(true).size(), 1u);
+    const CameraController& rig = *CameraController::instance;
+    for (const CameraSettings* s : {&rig.m_GatheringCameraSettings, &rig.m_BattleCameraSettings}) {
+        EXPECT_GT(s->m_CameraOffset.y, 0.0f);
+        EXPECT_LT(s->m_MinBounds.x, s->m_MaxBounds.x);
+        EXPECT_LT(s->m_MinBounds.y, s->m_MaxBounds.y);
+    }
+}
+
+} // namespace
