@@ -2,33 +2,34 @@
 
 #include <algorithm>
 #include <cassert>
+#include <vector>
 
 namespace tw {
 namespace {
-Engine* g_Current = nullptr;
+// Live engines in the order they were made; the newest is the current one, whatever order they end in.
+std::vector<Engine*>& LiveEngines() {
+    static std::vector<Engine*> engines;
+    return engines;
+}
 } // namespace
 
 Engine::Engine(ContentLibrary& content, EngineOptions options)
-    : m_Content(content), m_Options(options), m_Random(options.seed), m_Scene(this, m_Time, true),
-      m_Previous(g_Current) {
-    g_Current = this;
+    : m_Content(content), m_Options(options), m_Random(options.seed), m_Scene(this, m_Time, true) {
+    LiveEngines().push_back(this);
 }
 
 Engine::~Engine() {
     m_Scene.DestroyAllExceptKept();
-    // Engines normally end last-made first; if not, the current one stays current.
-    if (g_Current == this) {
-        g_Current = m_Previous;
-    }
+    std::erase(LiveEngines(), this);
 }
 
 Engine& Engine::Get() {
-    assert(g_Current != nullptr);
-    return *g_Current;
+    assert(!LiveEngines().empty());
+    return *LiveEngines().back();
 }
 
 Engine* Engine::TryGet() {
-    return g_Current;
+    return LiveEngines().empty() ? nullptr : LiveEngines().back();
 }
 
 void Engine::Boot(int sceneIndex) {

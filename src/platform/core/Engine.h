@@ -106,7 +106,6 @@ private:
     bool m_InFrame = false;
     std::optional<int> m_PendingScene;
     int m_SceneIndex = -1;
-    Engine* m_Previous = nullptr;
     glm::vec2 m_ScreenSize{540.0f, 960.0f};
 };
 

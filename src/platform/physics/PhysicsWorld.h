@@ -39,8 +39,8 @@ struct RaycastHit {
 // now is, steps the Bullet world once by dt, writes the poses of dynamic bodies back to their objects,
 // and then works out which colliders overlap. DeliverPhysicsEvents then sends the reports, in this order:
 // trigger left, trigger entered, contact ended, contact began; within each, sorted by the pair's collider
-// handle indices. Queries (OverlapSphere, Raycast) see the colliders where the last step (or the last
-// Move) put them.
+// handle indices. Queries (OverlapSphere, Raycast) see the colliders where the last step, the last Move or
+// a size setter (SetRadius, SetSize) put them.
 //
 // Trigger rule. A trigger overlaps another collider (trigger or solid, mover capsules included) when their
 // volumes touch and their layers collide. When an overlap starts, OnTriggerEnter(other) goes to every
@@ -74,7 +74,7 @@ public:
 
     void PhysicsStep(float dt) override;
     void DeliverPhysicsEvents() override;
-    // Rebuilds the broad phase trees for the new scene's layout, so that queries walk short paths.
+    // Tidies the broad phase trees after a scene load (a few cheap incremental passes) for shorter queries.
     void SceneLoaded() override;
 
     glm::vec3 Gravity() const { return m_Gravity; }

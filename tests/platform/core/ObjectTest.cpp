@@ -80,3 +80,22 @@ TEST(Refs, ReadNoneOnceDestroyedAndSlotsAreNotConfused) {
 
 } // namespace
 } // namespace tw::test
+
+namespace tw::test {
+namespace {
+
+TEST(EngineCurrent, TheNewestLiveEngineIsCurrentWhateverOrderTheyEnd) {
+    auto first = std::make_unique<TestEngine>();
+    first->Create();
+    auto second = std::make_unique<TestEngine>();
+    second->Create();
+    EXPECT_EQ(Engine::TryGet(), &second->GetEngine());
+    Engine* secondEngine = &second->GetEngine();
+    first.reset(); // the older one ends first
+    EXPECT_EQ(Engine::TryGet(), secondEngine);
+    second.reset();
+    EXPECT_EQ(Engine::TryGet(), nullptr);
+}
+
+} // namespace
+} // namespace tw::test
