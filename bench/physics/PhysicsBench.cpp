@@ -7,7 +7,7 @@
 // they are kept awake on the ground, so Bullet solves their contacts every step. Counters, per step:
 //   p50_us, p99_us, max_us   percentiles over every timed step (computed here, not by Google Benchmark)
 //   moves_p50_us             the part of the median step spent in the movers' Move calls
-//   new_per_step             calls of the global operator new (replaced in this file) during the step
+//   new_per_step             calls of the global operator new (counted by bench/support) during the step
 //   bullet_allocs_per_step   Bullet's own allocations (btAlignedAllocSetCustom), also counted
 //   overlaps, contacts       trigger overlaps and touching contacts at the end of the run
 // BM_StepScaling reports the ratio of the 1,000-mover to the 100-mover step (p50 and p99), from the runs
@@ -24,6 +24,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
+#include "support/AllocationCounter.h"
 
 #include <LinearMath/btAlignedAllocator.h>
 #include <algorithm>
@@ -40,7 +41,6 @@
 
 namespace {
 
-std::atomic<std::uint64_t> g_News{0};
 std::atomic<std::uint64_t> g_BulletAllocs{0};
 
 void* CountedBulletAlloc(std::size_t size) {
@@ -51,61 +51,7 @@ void CountedBulletFree(void* p) {
     std::free(p);
 }
 
-void* CountedNew(std::size_t size) {
-    g_News.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-void* CountedAlignedNew(std::size_t size, std::align_val_t align) {
-    g_News.fetch_add(1, std::memory_order_relaxed);
-    const auto a = static_cast<std::size_t>(align);
-    if (void* p = std::aligned_alloc(a, (std::max<std::size_t>(size, 1) + a - 1) / a * a)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
 } // namespace
-
-void* operator new(std::size_t size) {
-    return CountedNew(size);
-}
-void* operator new[](std::size_t size) {
-    return CountedNew(size);
-}
-void* operator new(std::size_t size, std::align_val_t align) {
-    return CountedAlignedNew(size, align);
-}
-void* operator new[](std::size_t size, std::align_val_t align) {
-    return CountedAlignedNew(size, align);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -314,12 +260,12 @@ void BM_PhysicsStep(benchmark::State& state) {
     std::uint64_t bulletAllocs = 0;
     std::uint64_t steps = 0;
     for (auto _ : state) {
-        const std::uint64_t n0 = g_News.load(std::memory_order_relaxed);
+        const std::uint64_t n0 = tw::bench::AllocationCount();
         const std::uint64_t b0 = g_BulletAllocs.load(std::memory_order_relaxed);
         const auto t0 = std::chrono::steady_clock::now();
         scene.Step();
         const auto t1 = std::chrono::steady_clock::now();
-        news += g_News.load(std::memory_order_relaxed) - n0;
+        news += tw::bench::AllocationCount() - n0;
         bulletAllocs += g_BulletAllocs.load(std::memory_order_relaxed) - b0;
         ++steps;
         const double seconds = std::chrono::duration<double>(t1 - t0).count();
@@ -403,11 +349,11 @@ void BM_OverlapSphere(benchmark::State& state) {
     std::uint64_t news = 0;
     for (auto _ : state) {
         const glm::vec3 c = centres[i++ & 1023u];
-        const std::uint64_t n0 = g_News.load(std::memory_order_relaxed);
+        const std::uint64_t n0 = tw::bench::AllocationCount();
         const auto t0 = std::chrono::steady_clock::now();
         hits += static_cast<std::uint64_t>(arena.World().OverlapSphere(c, 3.0f, 0xFFFFFFFFu, out));
         const auto t1 = std::chrono::steady_clock::now();
-        news += g_News.load(std::memory_order_relaxed) - n0;
+        news += tw::bench::AllocationCount() - n0;
         const double seconds = std::chrono::duration<double>(t1 - t0).count();
         state.SetIterationTime(seconds);
         nanos.push_back(seconds * 1e9);
