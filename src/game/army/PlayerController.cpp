@@ -3,6 +3,8 @@
 #include "game/core/GameManager.h"
 #include "game/core/GameState.h"
 #include "game/core/PlayerData.h"
+#include "game/presentation/FloatingUIBase.h"
+#include "game/presentation/GameUIController.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -244,7 +246,9 @@ void PlayerController::DropBags() {
         record.m_TempResources += record.m_ResourcesCount;
         record.m_ResourcesCount = 0;
     }
-    // GameUIController::instance->UpdateResourcesCount(): the HUD's material label, once the HUD exists.
+    if (GameUIController* ui = GameUIController::instance.Get()) {
+        ui->UpdateResourcesCount();
+    }
 }
 
 void PlayerController::CreateFlyingBag(tw::GameObject* /*_Destination*/) {
@@ -271,12 +275,16 @@ void PlayerController::UpdateIndicator() {
     }
     tw::MeshRenderer* indicator = leader->m_RangeIndicator.Get();
     tw::GameObject* ring = indicator != nullptr ? &indicator->GetGameObject() : nullptr;
+    const GameUIController* ui = GameUIController::instance.Get();
+    FloatingUIBase* counter = ui != nullptr ? ui->m_PlayerCounter.Get() : nullptr;
     const GameState state = CurrentState();
     if (state == GameState::BattleEnd) {
         if (ring != nullptr) {
             ring->SetActive(false);
         }
-        // GameUIController::instance->m_PlayerCounter's object hidden, once the HUD exists.
+        if (counter != nullptr) {
+            counter->GetGameObject().SetActive(false);
+        }
         return;
     }
     if (ring != nullptr) {
@@ -286,7 +294,16 @@ void PlayerController::UpdateIndicator() {
             ring->SetActive(show);
         }
     }
-    // The HUD's m_PlayerCounter: shown, following the leader, UpdateCount(SnakeSize(), m_MaxSnakeSize).
+    if (counter == nullptr) {
+        return;
+    }
+    if (!counter->GetGameObject().ActiveSelf()) {
+        counter->GetGameObject().SetActive(true);
+    }
+    if (counter->m_Target.Get() != &leader->GetGameObject()) {
+        counter->m_Target = &leader->GetGameObject();
+    }
+    // Its UpdateCount(SnakeSize(), m_MaxSnakeSize) comes with the UI_PlayerCounter kind of element.
 }
 
 void PlayerController::ShowHandheldWeapons() {

@@ -1,6 +1,10 @@
 #include "game/core/GameManager.h"
 
+#include "game/army/CharController.h"
+#include "game/army/PlayerController.h"
 #include "game/core/PlayerData.h"
+#include "game/presentation/CameraController.h"
+#include "game/presentation/GameUIController.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -15,9 +19,8 @@
 void GameManager::Awake() {
     instance = this;
     m_GameLostEvent = GameEvent();
-    // Stand-in until PlayerController exists: the army loads the record at its creation, right after filling
-    // its own slot (a new record takes its starting values from it); then this call goes.
-    PlayerData::Load();
+    // The save record is the army's to load, at its own creation: a new record takes its starting values from
+    // the army controller.
 }
 
 void GameManager::Start() {
@@ -116,12 +119,19 @@ void GameManager::BeginBattle() {
         return;
     }
     m_CurrentGameState = GameState::Battle;
-    // GameUIController.instance->UpdateBattleText() and ->StartProgressBarCounter() once the HUD exists.
+    if (GameUIController* ui = GameUIController::instance.Get()) {
+        ui->UpdateBattleText();
+        ui->StartProgressBarCounter();
+    }
     // WaveController.m_Instance->StartBattle() once the waves exist.
     // EnableCannon(true) on every cannon of m_CannonControllers, in array order, once the cannons exist.
     // BuildingsManager.instance->EnableHealthBars() once the buildings exist.
-    // PlayerController.instance->UpdateIndicator(), then
-    // ->DisableBagOnSnake(its m_ResourceBagCount, false) and ->ShowHandheldWeapons() once the army exists.
+    if (PlayerController* army = PlayerController::instance.Get()) {
+        army->UpdateIndicator();
+        // The bags come off for the fight but stay counted; the reload after the battle shows them again.
+        army->DisableBagOnSnake(army->m_ResourceBagCount, false);
+        army->ShowHandheldWeapons();
+    }
     DisableObjectsInBattle(true);
     // AnalitycsController.m_Instance->CallProgressionEvent(Start, "Level " + WaveController
     // m_CurrentBattleId) once analytics and the waves exist.
@@ -138,23 +148,40 @@ tw::Routine GameManager::IE_EndBattle(bool gameWon) {
     // Runs at once inside EndBattle, so a second EndBattle in the same frame already finds BattleEnd.
     m_CurrentGameState = GameState::BattleEnd;
     // StopAllCoroutines() on WaveController.m_Instance (ends enemy spawning) once the waves exist.
-    // GameUIController.instance->m_Joystick->SetActive(false) once the HUD exists.
-    // PlayerController.instance->UpdateIndicator() once the army exists.
+    if (GameUIController* ui = GameUIController::instance.Get()) {
+        if (tw::GameObject* joystick = ui->m_Joystick.Get()) {
+            joystick->SetActive(false);
+        }
+    }
+    if (PlayerController* army = PlayerController::instance.Get()) {
+        army->UpdateIndicator();
+    }
     co_await tw::WaitForSeconds(m_DelayTillGameOverScreen);
     if (gameWon) {
         // The wave controller has already advanced the battle number, so "Level " + (m_CurrentBattleId - 1)
         // names the battle just won:
         // AnalitycsController.m_Instance->CallProgressionEvent(Complete, that text) once analytics exist.
-        // PlayerController.instance->StartDancing() once the army exists.
-        // CameraController.instance->m_GameOverTarget = the leader's m_CameraWinPos once the camera exists.
-        // GameUIController.instance->ShowGameWon() (which pays the reward) once the HUD exists.
+        // Looked up again after the wait: the army or the HUD may have gone meanwhile.
+        if (PlayerController* army = PlayerController::instance.Get()) {
+            army->StartDancing();
+            CameraController* camera = CameraController::instance.Get();
+            if (const CharController* leader = army->GetFirstCharacter();
+                camera != nullptr && leader != nullptr) {
+                camera->m_GameOverTarget = leader->m_CameraWinPos;
+            }
+        }
+        if (GameUIController* ui = GameUIController::instance.Get()) {
+            ui->ShowGameWon(); // pays the battle's reward
+        }
     } else {
         m_GameLostEvent.Invoke();
         // AnalitycsController.m_Instance->CallProgressionEvent(Fail, "Level " + m_CurrentBattleId) once
         // analytics exist.
-        // CameraController.instance->m_GameOverTarget = MainBaseController.instance->m_DefeatCameraPosition
-        // once the camera and the main base exist.
-        // GameUIController.instance->ShowGameOver() once the HUD exists.
+        // CameraController::instance->m_GameOverTarget = MainBaseController.instance->m_DefeatCameraPosition
+        // once the main base exists.
+        if (GameUIController* ui = GameUIController::instance.Get()) {
+            ui->ShowGameOver();
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "game/core/GameProps.h"
 
 #include "game/core/PlayerData.h"
+#include "game/presentation/GameUIController.h"
 #include "platform/core/Transform.h"
 #include "platform/text/Rounding.h"
 
@@ -77,6 +78,8 @@ bool GameProps::UseCoins(int _Price) {
         return false;
     }
     PlayerData::m_Player->m_CoinCount -= _Price;
-    // GameUIController.instance->UpdateCoinsCount() once the HUD exists.
+    if (GameUIController* ui = GameUIController::instance.Get()) {
+        ui->UpdateCoinsCount();
+    }
     return true;
 }

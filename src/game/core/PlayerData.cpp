@@ -1,5 +1,6 @@
 #include "game/core/PlayerData.h"
 
+#include "game/army/PlayerController.h"
 #include "platform/core/Engine.h"
 #include "platform/log/Log.h"
 #include "platform/storage/SettingsStore.h"
@@ -62,9 +63,13 @@ bool KeepUnreadable(tw::SettingsStore& settings, const std::variant<int, std::st
 } // namespace
 
 NewRecordDefaults PlayerData::StartingValues() {
-    // PlayerController.instance's m_StartingSnakeSize, m_StartingCoins and m_StartingResources once the army
-    // exists; until then the army's defaults.
-    return NewRecordDefaults{};
+    const PlayerController* army = PlayerController::instance.Get();
+    if (army == nullptr) {
+        return NewRecordDefaults{};
+    }
+    return NewRecordDefaults{.m_StartingSnakeSize = army->m_StartingSnakeSize,
+                             .m_StartingCoins = army->m_StartingCoins,
+                             .m_StartingResources = army->m_StartingResources};
 }
 
 Player PlayerData::NewRecord(const NewRecordDefaults& defaults) {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 // What a new save record starts with: the army controller's m_StartingSnakeSize, m_StartingCoins and
-// m_StartingResources.
+// m_StartingResources, or these when the scene has no army.
 struct NewRecordDefaults {
     int m_StartingSnakeSize = 5;
     int m_StartingCoins = 0;

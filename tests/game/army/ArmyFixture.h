@@ -62,6 +62,7 @@ struct ArmySetup {
     bool ground = true;
     float cameraYaw = 0.0f;
     std::string spawn = R"("position": [1, 0, 2], "rotation": [0, 0, 0])";
+    std::string objects; // more scene objects, a JSON array's members
 };
 
 inline std::string Join(const std::string& extra) {
@@ -72,7 +73,7 @@ inline std::string CharacterTemplate(const ArmySetup& s) {
     return R"({"components": [
         {"type": "CharController", "m_Animator": ".", "m_KinematicMover": ".", "m_BagObj": "Bag",
          "m_ScytcheObj": "Scythe", "m_HandHeldWeapon": "Weapon", "m_Hats": ["Hats/Hat1", "Hats/Hat2", "Hats/Hat3"],
-         "m_RangeTrigger": "Range", "m_RangeIndicator": "Ring", "m_RangeNormalColor": "#00FF00")" +
+         "m_RangeTrigger": "Range", "m_RangeIndicator": "Ring", "m_RangeNormalColor": "#00FF00", "m_CameraWinPos": "WinPos")" +
            Join(s.character) + R"(},
         {"type": "CharacterMover", "m_Radius": 0.2, "m_Height": 1, "m_Center": [0, 0.5, 0], "m_SkinWidth": 0.02},
         {"type": "Animator", "m_Controller": "TestCharacter"}],
@@ -82,7 +83,8 @@ inline std::string CharacterTemplate(const ArmySetup& s) {
         {"name": "Hats", "children": [{"name": "Hat1"}, {"name": "Hat2"}, {"name": "Hat3"}]},
         {"name": "Weapon"}, {"name": "Scythe"},
         {"name": "Range", "components": [{"type": "SphereCollider", "m_IsTrigger": true, "m_Radius": 1}]},
-        {"name": "Ring", "components": [{"type": "MeshRenderer", "m_Mesh": "Torus"}]}]})";
+        {"name": "Ring", "components": [{"type": "MeshRenderer", "m_Mesh": "Torus"}]},
+        {"name": "WinPos", "position": [0, 3, 4]}]})";
 }
 
 inline std::string ArmyScene(const ArmySetup& s) {
@@ -101,7 +103,7 @@ inline std::string ArmyScene(const ArmySetup& s) {
         objects += R"(, {"name": "Ground", "components": [{"type": "BoxCollider", "m_Size": [400, 1, 400],
                                                         "m_Center": [0, -0.5, 0]}]})";
     }
-    return objects + "]}";
+    return objects + Join(s.objects) + "]}";
 }
 
 // The save record's text with the given members set, the rest 0.

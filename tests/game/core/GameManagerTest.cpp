@@ -25,10 +25,12 @@ std::string PlotTemplate(const SceneSetup& s) {
       "children": [{"name": "Soil", "active": false}, {"name": "Zone"}]})";
 }
 
+// The army has no characters: it is here because it loads the save record.
 std::string ManagerScene(const SceneSetup& s) {
     return R"({"objects": [
       {"name": "FirstPlot", "position": [2, 0.5, 3]},
       {"name": "Shop"}, {"name": "Tree"},
+      {"name": "Army", "components": [{"type": "PlayerController"}]},
       {"name": "Manager", "components": [{"type": "GameManager", "m_PFFarmArea": "Plot",
         "m_FirstFarmAreaSpawnPoint": "/FirstPlot", "m_AmountOfFarms": )" +
            std::to_string(s.farms) + R"(, "m_FarmsPerRow": )" + std::to_string(s.perRow) +

@@ -19,6 +19,8 @@ namespace {
 // The smallest HUD the controller runs on: its texts, screens, switches and layers, no layout.
 constexpr const char* HUD_SCENE = R"({"objects": [
   {"name": "Game", "components": [{"type": "GameManager"}]},
+  // No characters: the army is here because it loads the save record.
+  {"name": "Army", "components": [{"type": "PlayerController"}]},
   {"name": "MainCamera", "tag": "MainCamera", "position": [0, 10, -10], "rotation": [45, 0, 0],
    "components": [{"type": "Camera"}]},
   {"name": "Screen", "components": [{"type": "Canvas"}], "children": [
