@@ -76,6 +76,26 @@ struct BenchEngine {
     std::unique_ptr<Engine> engine;
 };
 
+// Times single frames after a warm-up in which pools and lists reach their steady size.
+void MeasureFrames(benchmark::State& state, Engine& engine) {
+    for (int i = 0; i < 10; ++i) {
+        engine.Frame(1.0f / 60.0f);
+    }
+    bench::Percentiles p;
+    std::size_t allocs = 0;
+    std::size_t frames = 0;
+    for (auto _ : state) {
+        const std::size_t before = bench::AllocationCount();
+        const auto start = std::chrono::steady_clock::now();
+        engine.Frame(1.0f / 60.0f);
+        p.Add(std::chrono::steady_clock::now() - start);
+        allocs += bench::AllocationCount() - before;
+        ++frames;
+    }
+    p.Report(state);
+    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
+}
+
 void Routines_1000(benchmark::State& state) {
     BenchEngine b;
     Scene& scene = b.engine->GetScene();
@@ -84,22 +104,7 @@ void Routines_1000(benchmark::State& state) {
         auto* s = o.AddComponent<Spinner>();
         s->StartCoroutine<&Spinner::IE_Spin>();
     }
-    for (int i = 0; i < 10; ++i) {
-        b.engine->Frame(1.0f / 60.0f); // warm up: pools and lists reach their steady size
-    }
-    bench::Percentiles p;
-    std::size_t allocs = 0;
-    std::size_t frames = 0;
-    for (auto _ : state) {
-        const std::size_t before = bench::AllocationCount();
-        const auto start = std::chrono::steady_clock::now();
-        b.engine->Frame(1.0f / 60.0f);
-        p.Add(std::chrono::steady_clock::now() - start);
-        allocs += bench::AllocationCount() - before;
-        ++frames;
-    }
-    p.Report(state);
-    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
+    MeasureFrames(state, *b.engine);
 }
 BENCHMARK(Routines_1000);
 
@@ -110,22 +115,7 @@ void DelayedCalls_1000(benchmark::State& state) {
         GameObject& o = scene.CreateObject("I");
         o.AddComponent<Spinner>()->Invoke<&Spinner::Tick>(0.0);
     }
-    for (int i = 0; i < 10; ++i) {
-        b.engine->Frame(1.0f / 60.0f);
-    }
-    bench::Percentiles p;
-    std::size_t allocs = 0;
-    std::size_t frames = 0;
-    for (auto _ : state) {
-        const std::size_t before = bench::AllocationCount();
-        const auto start = std::chrono::steady_clock::now();
-        b.engine->Frame(1.0f / 60.0f);
-        p.Add(std::chrono::steady_clock::now() - start);
-        allocs += bench::AllocationCount() - before;
-        ++frames;
-    }
-    p.Report(state);
-    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
+    MeasureFrames(state, *b.engine);
 }
 BENCHMARK(DelayedCalls_1000);
 

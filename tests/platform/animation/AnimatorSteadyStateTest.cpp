@@ -1,5 +1,5 @@
 #include "AnimationFixtures.h"
-#include "CountingAllocator.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -77,11 +77,11 @@ TEST_F(AnimationTest, SteadyStateFramesAllocateNothing) {
         drive(frame); // every state, blend and event has been reached once
     }
     const int hitsBefore = sinks[0]->m_Hits;
-    const std::size_t before = AllocationCount();
+    const std::size_t before = bench::AllocationCount();
     for (int frame = 300; frame < 900; ++frame) {
         drive(frame);
     }
-    EXPECT_EQ(AllocationCount() - before, 0u);
+    EXPECT_EQ(bench::AllocationCount() - before, 0u);
     EXPECT_GT(sinks[0]->m_Hits, hitsBefore);
 }
 
