@@ -2,6 +2,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/ui/UiComponents.h"
+#include "support/CaseName.h"
 #include "support/TestEngine.h"
 
 #include <fstream>
@@ -144,15 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         Failing{"two kinds", R"([{"wait": 1, "frames": 2}])", "exactly one kind"},
         Failing{"unknown key", R"([{"wiat": 1}])", "unknown key \"wiat\""},
         Failing{"after quit", R"([{"app": "quit"}, {"wait": 1}])", "the game is not running (quit earlier)"}),
-    [](const auto& param) {
-        std::string name = param.param.label;
-        for (char& c : name) {
-            if (!std::isalnum(static_cast<unsigned char>(c))) {
-                c = '_';
-            }
-        }
-        return name;
-    });
+    [](const auto& param) { return CaseName(param.param.label); });
 
 TEST_F(Runner, SameSeedAndScenarioGiveTheSameDumpByteForByte) {
     const std::string scenario = R"({"seed": 11, "steps": [

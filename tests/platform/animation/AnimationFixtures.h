@@ -4,6 +4,7 @@
 #include "platform/animation/Animator.h"
 #include "platform/animation/AnimatorControllerLibrary.h"
 #include "platform/core/Reflection.h"
+#include "support/CaseName.h"
 #include "support/TestEngine.h"
 
 #include <gtest/gtest.h>
@@ -105,15 +106,5 @@ protected:
     AnimationSystem system{library};
     TestEngine engine;
 };
-
-// Names a table case for gtest: letters and digits only.
-inline std::string CaseName(std::string label) {
-    for (char& c : label) {
-        if (!std::isalnum(static_cast<unsigned char>(c))) {
-            c = '_';
-        }
-    }
-    return label;
-}
 
 } // namespace tw::test

@@ -1,4 +1,5 @@
 #include "Fixtures.h"
+#include "support/CaseName.h"
 #include "support/TestEngine.h"
 
 #include <gtest/gtest.h>
@@ -158,15 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"objects": [{"name": "P", "children": [{"name": "A", "components": [{"type": "Everything", "m_Stats": {"m_Health": true}}]}]}]})",
             "/P/A", "Everything.m_Stats", "m_Health: expected an integer"},
         BadData{"not json", R"({"objects": [}")", "", "", "not valid JSON"}),
-    [](const auto& param) {
-        std::string name = param.param.label;
-        for (char& c : name) {
-            if (!std::isalnum(static_cast<unsigned char>(c))) {
-                c = '_';
-            }
-        }
-        return name;
-    });
+    [](const auto& param) { return CaseName(param.param.label); });
 
 TEST_F(SceneData, TemplateThatContainsItselfIsRejected) {
     TestEngine t;
