@@ -1,6 +1,8 @@
 #include "game/battle/EnemyBase.h"
 
 #include "game/army/CharController.h"
+#include "game/battle/BuildingControllerBase.h"
+#include "game/battle/BuildingsManager.h"
 #include "game/battle/WaveController.h"
 #include "game/core/GameManager.h"
 #include "game/core/GameState.h"
@@ -44,9 +46,9 @@ bool BattleOver() {
     return game != nullptr && game->m_CurrentGameState == GameState::BattleEnd;
 }
 
-// The registry's nearest standing building, once the buildings exist.
-tw::Component* NearestBuilding(glm::vec3 /*position*/) {
-    return nullptr;
+BuildingControllerBase* NearestBuilding(glm::vec3 position) {
+    BuildingsManager* buildings = BuildingsManager::instance.Get();
+    return buildings != nullptr ? buildings->GetTarget(position) : nullptr;
 }
 
 // An inactive coin from the pickup pool, once the pool exists.
@@ -104,7 +106,7 @@ void EnemyBase::CheckForAttack() {
         if (CharController* character = GetValidEnemy()) {
             m_Target = &character->GetGameObject();
         }
-    } else if (tw::Component* building = NearestBuilding(position)) {
+    } else if (BuildingControllerBase* building = NearestBuilding(position)) {
         m_AttackableBuilding = building;
         m_Target = &building->GetGameObject();
     }
@@ -113,7 +115,7 @@ void EnemyBase::CheckForAttack() {
         return;
     }
     const float distance = glm::distance(position, target->GetTransform().Position());
-    const tw::Component* building = m_AttackableBuilding.Get();
+    const BuildingControllerBase* building = m_AttackableBuilding.Get();
     const bool targetIsBuilding = building != nullptr && &building->GetGameObject() == target;
     if (distance > m_DetectRange && !targetIsBuilding) {
         m_Target = nullptr; // a building is never dropped for distance

@@ -10,6 +10,7 @@
 #include <glm/vec3.hpp>
 #include <vector>
 
+class BuildingControllerBase;
 class CharController;
 
 // What melee and ranged enemies share: choosing a target among the characters in reach and the
@@ -42,8 +43,8 @@ public:
     bool m_IsFiring = false; // an attack has started and its blow or throw has not come yet
     float m_TimeSinceLastFire = 0.0f;
     float m_DamageMultiplierByBattle = 1.0f;
-    // The building most recently chosen; held as its component until the buildings' base class exists.
-    tw::Ref<tw::Component> m_AttackableBuilding;
+    // The building most recently chosen.
+    tw::Ref<BuildingControllerBase> m_AttackableBuilding;
     // Filled by the characters whose range this enemy's detection sphere reaches.
     std::vector<tw::Ref<CharController>> m_AttackableEnemies;
     bool m_IsMoving = false;

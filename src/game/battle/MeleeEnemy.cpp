@@ -1,6 +1,7 @@
 #include "game/battle/MeleeEnemy.h"
 
 #include "game/army/CharController.h"
+#include "game/battle/BuildingControllerBase.h"
 #include "game/core/GameProps.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -13,9 +14,6 @@
 namespace {
 
 const int MELEE_ATTACK = tw::Animator::StringToHash("MeleeAttack");
-
-// The building's TakeDamage once the buildings' base class lands.
-void DamageBuilding(tw::Component& /*building*/, float /*damage*/) {}
 
 } // namespace
 
@@ -40,9 +38,9 @@ void MeleeEnemy::DoDamage() {
             const glm::vec3 dir = character->GetTransform().Position() - position;
             const glm::vec3 force = glm::vec3(dir.x, 0.3f, dir.z) * GetEngine().GetRandom().Range(0.7f, 1.0f);
             character->TakeDamage(damage, force);
-        } else if (tw::Component* building = m_AttackableBuilding.Get();
+        } else if (BuildingControllerBase* building = m_AttackableBuilding.Get();
                    building != nullptr && &building->GetGameObject() == target) {
-            DamageBuilding(*building, damage);
+            building->TakeDamage(damage);
         }
         if (const tw::GameObject* slash = m_VFXSlash.Root()) {
             tw::Scene& scene = GetScene();

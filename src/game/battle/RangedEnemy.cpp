@@ -1,6 +1,8 @@
 #include "game/battle/RangedEnemy.h"
 
+#include "game/battle/ProjectileController.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
 #include "platform/core/Transform.h"
 
 #include <glm/geometric.hpp>
@@ -33,8 +35,14 @@ void RangedEnemy::ThrowProjectile() {
         glm::distance(GetTransform().Position(), target->GetTransform().Position()) <= m_AttackRange) {
         m_LastTargetPos = target->GetTransform().Position();
     }
-    // Spawning m_Projectile at m_ProjectileSpawnPoint, SetTargetPos(m_LastTargetPos) and its m_Damage
-    // times m_DamageMultiplierByBattle come with the projectiles.
+    // Aimed and scaled before the projectile's first frame.
+    const tw::Transform& from =
+        m_ProjectileSpawnPoint ? m_ProjectileSpawnPoint->GetTransform() : GetTransform();
+    if (ProjectileController* projectile =
+            GetScene().Instantiate(m_Projectile, from.Position(), from.Rotation())) {
+        projectile->SetTargetPos(m_LastTargetPos);
+        projectile->m_Damage *= m_DamageMultiplierByBattle;
+    }
     m_IsFiring = false;
     m_TimeSinceLastFire = m_AttackRate;
     ShowHandheldObject(false);

@@ -4,11 +4,12 @@
 
 #include <glm/vec3.hpp>
 
+class ProjectileController;
+
 // Throws a projectile at the last place it saw its target in range.
 class RangedEnemy : public EnemyBase {
 public:
-    // Its root carries the projectile behaviour; held as a plain template until the projectiles land.
-    tw::Template<> m_Projectile;
+    tw::Template<ProjectileController> m_Projectile;
     // Where the projectile appears and how it is turned.
     tw::Ref<tw::GameObject> m_ProjectileSpawnPoint;
 
