@@ -2,6 +2,8 @@
 
 #include "game/battle/BuildingControllerBase.h"
 #include "game/battle/BuildingsManager.h"
+#include "game/battle/CannonController.h"
+#include "game/battle/GateController.h"
 #include "game/battle/ProjectileController.h"
 #include "platform/core/Reflection.h"
 
@@ -9,9 +11,14 @@ void RegisterBattleTypes(tw::TypeRegistry& registry) {
     registry.Register<BuildingControllerBase>("BuildingControllerBase");
     registry.Register<BuildingsManager>("BuildingsManager");
     registry.Register<ProjectileController>("ProjectileController");
+    registry.Register<GateController>("GateController");
+    registry.Register<CannonController>("CannonController");
     // Once per process, however often the types are registered.
     static const bool resetsAdded = [] {
-        tw::TypeRegistry::Global().AddStaticReset([] { BuildingsManager::instance = nullptr; });
+        tw::TypeRegistry::Global().AddStaticReset([] {
+            BuildingsManager::instance = nullptr;
+            GateController::m_Instance = nullptr;
+        });
         return true;
     }();
     (void)resetsAdded;

@@ -4,5 +4,5 @@ namespace tw {
 class TypeRegistry;
 }
 
-// The battle's component types: buildings and their registry, projectiles.
+// The battle's component types: buildings and their registry, projectiles, the gate and the cannons.
 void RegisterBattleTypes(tw::TypeRegistry& registry);
