@@ -32,7 +32,8 @@ using namespace tw;
 
 struct ArmyBench {
     explicit ArmyBench(int characters)
-        : content(contentTime), clock(UtcTime::FromCivil(2026, 1, 1, 0, 0, 0)), settings(scratch / "settings.db") {
+        : content(contentTime), clock(UtcTime::FromCivil(2026, 1, 1, 0, 0, 0)),
+          settings(scratch / "settings.db") {
         RegisterPlatformTypes(TypeRegistry::Global());
         RegisterGameTypes(TypeRegistry::Global());
         content.DefineLayers({"Default", "Ground", "Player"});

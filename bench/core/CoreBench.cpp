@@ -43,7 +43,8 @@ public:
 
 struct BenchEngine {
     BenchEngine()
-        : content(contentTime), clock(UtcTime::FromCivil(2026, 1, 1, 0, 0, 0)), settings(scratch / "settings.db") {
+        : content(contentTime), clock(UtcTime::FromCivil(2026, 1, 1, 0, 0, 0)),
+          settings(scratch / "settings.db") {
         TypeRegistry::Global().Register<Spinner>("Spinner");
         content.AddTemplateText(
             "Ten",

@@ -61,8 +61,8 @@ public:
 
     // One frame with the stick held a little further round the circle.
     void Frame() {
-        const float a = static_cast<float>(m_Frame % FRAMES_PER_TURN) * 6.2831853f /
-                        static_cast<float>(FRAMES_PER_TURN);
+        const float a =
+            static_cast<float>(m_Frame % FRAMES_PER_TURN) * 6.2831853f / static_cast<float>(FRAMES_PER_TURN);
         ++m_Frame;
         m_Session->Input().joystick = {-std::sin(a), std::cos(a)};
         m_Session->Frame(FRAME);
@@ -140,7 +140,8 @@ void Frame(benchmark::State& state) {
     state.counters["objects"] = static_cast<double>(run.Objects());
     state.counters["draw_calls"] = static_cast<double>(run.DrawCalls());
 }
-BENCHMARK(Frame)->Arg(10)->Arg(30)->Arg(100)->Arg(300)->Arg(1000)->Iterations(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Frame)->Arg(10)->Arg(30)->Arg(100)->Arg(300)->Arg(1000)->Iterations(3000)->Unit(
+    benchmark::kMillisecond);
 
 void Scaling(benchmark::State& state) {
     for (auto _ : state) {

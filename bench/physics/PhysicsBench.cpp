@@ -137,7 +137,8 @@ private:
 // The step scene: ground, 70 zones, 50 bodies, N walking movers with range volumes.
 class StepScene {
 public:
-    StepScene(int movers, bool bodiesAwake, bool stopping) : m_BodiesAwake(bodiesAwake), m_Stopping(stopping) {
+    StepScene(int movers, bool bodiesAwake, bool stopping)
+        : m_BodiesAwake(bodiesAwake), m_Stopping(stopping) {
         Lcg rng(12345);
         GameObject& ground = m_Arena.Make("Ground", {0, -0.5f, 0}, "Ground");
         ground.AddComponent<BoxCollider>()->m_Size = {2 * AREA + 20, 1, 2 * AREA + 20};

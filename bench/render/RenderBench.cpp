@@ -1,5 +1,5 @@
-// The renderer's CPU side per frame, headless: batching, shadow fitting, particles, rich text. Read p50_us and
-// p99_us (percentiles of single calls) and the allocations per call.
+// The renderer's CPU side per frame, headless: batching, shadow fitting, particles, rich text. Read p50_us
+// and p99_us (percentiles of single calls) and the allocations per call.
 #include "platform/render/DrawBatches.h"
 #include "platform/render/ParticleBurst.h"
 #include "platform/render/RenderFrame.h"
