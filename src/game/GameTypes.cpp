@@ -1,6 +1,7 @@
 #include "game/GameTypes.h"
 
 #include "game/army/ArmyTypes.h"
+#include "game/battle/BattleTypes.h"
 #include "game/core/CoreTypes.h"
 #include "game/farming/FarmingTypes.h"
 #include "game/presentation/PresentationTypes.h"
@@ -11,4 +12,5 @@ void RegisterGameTypes(tw::TypeRegistry& registry) {
     RegisterArmyTypes(registry);
     RegisterFarmingTypes(registry);
     RegisterPresentationTypes(registry);
+    RegisterBattleTypes(registry);
 }

@@ -2,6 +2,8 @@
 
 #include "game/army/CharController.h"
 #include "game/army/PlayerController.h"
+#include "game/battle/BuildingsManager.h"
+#include "game/battle/WaveController.h"
 #include "game/core/PlayerData.h"
 #include "game/presentation/CameraController.h"
 #include "game/presentation/GameUIController.h"
@@ -123,9 +125,13 @@ void GameManager::BeginBattle() {
         ui->UpdateBattleText();
         ui->StartProgressBarCounter();
     }
-    // WaveController.m_Instance->StartBattle() once the waves exist.
+    if (WaveController* waves = WaveController::m_Instance.Get()) {
+        waves->StartBattle();
+    }
     // EnableCannon(true) on every cannon of m_CannonControllers, in array order, once the cannons exist.
-    // BuildingsManager.instance->EnableHealthBars() once the buildings exist.
+    if (BuildingsManager* buildings = BuildingsManager::instance.Get()) {
+        buildings->EnableHealthBars();
+    }
     if (PlayerController* army = PlayerController::instance.Get()) {
         army->UpdateIndicator();
         // The bags come off for the fight but stay counted; the reload after the battle shows them again.
@@ -147,7 +153,10 @@ void GameManager::EndBattle(bool gameWon) {
 tw::Routine GameManager::IE_EndBattle(bool gameWon) {
     // Runs at once inside EndBattle, so a second EndBattle in the same frame already finds BattleEnd.
     m_CurrentGameState = GameState::BattleEnd;
-    // StopAllCoroutines() on WaveController.m_Instance (ends enemy spawning) once the waves exist.
+    // Ends enemy spawning; a lost battle's routine ends only here.
+    if (WaveController* waves = WaveController::m_Instance.Get()) {
+        waves->StopAllCoroutines();
+    }
     if (GameUIController* ui = GameUIController::instance.Get()) {
         if (tw::GameObject* joystick = ui->m_Joystick.Get()) {
             joystick->SetActive(false);

@@ -1,5 +1,6 @@
 #include "game/presentation/GameUIController.h"
 
+#include "game/battle/WaveController.h"
 #include "game/core/GameManager.h"
 #include "game/core/GameProps.h"
 #include "game/core/PlayerData.h"
@@ -57,23 +58,29 @@ void SetActive(const tw::Ref<tw::GameObject>& object, bool active) {
 }
 
 int CurrentBattleId() {
-    return 0; // WaveController::m_Instance->m_CurrentBattleId once the waves exist.
+    const WaveController* waves = WaveController::m_Instance.Get();
+    return waves != nullptr ? waves->GetCurrentBattleId() : 0;
 }
 
 int LastBattleReward() {
-    return 0; // WaveController::m_Instance->GetLastBattle()->m_CurrentReward once the waves exist.
+    WaveController* waves = WaveController::m_Instance.Get();
+    const Battle* battle = waves != nullptr ? waves->GetLastBattle() : nullptr;
+    return battle != nullptr ? battle->m_CurrentReward : 0;
 }
 
 float CurrentEnemyRatio() {
-    return 0.0f; // WaveController::m_Instance->GetCurrentEnemyRatio() once the waves exist.
+    const WaveController* waves = WaveController::m_Instance.Get();
+    return waves != nullptr ? waves->GetCurrentEnemyRatio() : 0.0f;
 }
 
 float KilledEnemiesCount() {
-    return 0.0f; // WaveController::m_Instance->GetKilledEnemiesCount() once the waves exist.
+    const WaveController* waves = WaveController::m_Instance.Get();
+    return waves != nullptr ? waves->GetKilledEnemiesCount() : 0.0f;
 }
 
 float TotalEnemies() {
-    return 0.0f; // WaveController::m_Instance->GetTotalEnemies() once the waves exist.
+    const WaveController* waves = WaveController::m_Instance.Get();
+    return waves != nullptr ? waves->GetTotalEnemies() : 0.0f;
 }
 
 bool InBattle() {

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace tw {
+class TypeRegistry;
+}
+
+// The battle's component types: buildings and their registry, projectiles, the wave controller and the
+// enemies.
+void RegisterBattleTypes(tw::TypeRegistry& registry);
