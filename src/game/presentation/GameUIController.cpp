@@ -208,14 +208,14 @@ void GameUIController::OnClickBtnSettings() {
 void GameUIController::OnClickSound() {
     m_SFX_On = !m_SFX_On;
     InitSound();
-    GetEngine().Settings().SetInt(SFX_SAVE_KEY, m_SFX_On ? 1 : 0);
+    PlayerData::StoreInt(SFX_SAVE_KEY, m_SFX_On ? 1 : 0);
     PlayClick();
 }
 
 void GameUIController::OnClickVibration() {
     GameProps::bUseVibration = !GameProps::bUseVibration;
     InitVibration();
-    GetEngine().Settings().SetInt(VIBRATION_SAVE_KEY, GameProps::bUseVibration ? 1 : 0);
+    PlayerData::StoreInt(VIBRATION_SAVE_KEY, GameProps::bUseVibration ? 1 : 0);
     // Felt only when vibration has just been switched on.
     Vibration::Vibrate(VibrationStrength::Low);
     PlayClick();
