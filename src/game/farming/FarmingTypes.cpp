@@ -1,6 +1,8 @@
 #include "game/farming/FarmingTypes.h"
 
 #include "game/farming/FarmAreaController.h"
+#include "game/farming/FarmController.h"
+#include "game/farming/FarmUnlock_UI.h"
 #include "game/farming/GoldPickupObject.h"
 #include "game/farming/MaterialPickupObject.h"
 #include "game/farming/MaterialPutDownForConversion.h"
@@ -11,6 +13,8 @@
 
 void RegisterFarmingTypes(tw::TypeRegistry& registry) {
     registry.Register<FarmAreaController>("FarmAreaController");
+    registry.Register<FarmController>("FarmController");
+    registry.Register<FarmUnlock_UI>("FarmUnlock_UI");
     registry.Register<PickupObjectBase>("PickupObjectBase");
     registry.Register<GoldPickupObject>("GoldPickupObject");
     registry.Register<PlayerPickupObject>("PlayerPickupObject");
