@@ -2,6 +2,7 @@
 #include "game/battle/RangedEnemy.h"
 #include "game/battle/WaveFixture.h"
 #include "game/core/GameState.h"
+#include "game/farming/GoldPickupObject.h"
 #include "game/presentation/CameraController.h"
 #include "platform/core/Transform.h"
 #include "platform/physics/Rigidbody.h"
@@ -210,6 +211,7 @@ TEST_F(Enemies, DeathUncountsLeavesAPuffAFallingBodyAShakeAndIsFinal) {
     ASSERT_EQ(w.Waves().GetTotalEnemies(), 1.0f);
     CameraController::instance->m_CurrentShakeProps.m_ShakeDuration = 0.0f;
     const tw::Ref<MeleeEnemy> ref(&enemy);
+    const glm::vec3 at = enemy.GetTransform().Position();
     enemy.TakeDamage(20, glm::vec3(0, 0, 3));
     EXPECT_TRUE(enemy.IsDied());
     EXPECT_EQ(enemy.m_Force, glm::vec3(0.0f)) << "the lethal hit pushes the falling body instead";
@@ -218,6 +220,10 @@ TEST_F(Enemies, DeathUncountsLeavesAPuffAFallingBodyAShakeAndIsFinal) {
     EXPECT_EQ(CountNamed(w.Scene(), "Puff"), 1);
     EXPECT_EQ(CountNamed(w.Scene(), "Spark"), 0);
     EXPECT_FLOAT_EQ(CameraController::instance->m_CurrentShakeProps.m_ShakeDuration, 0.2f);
+    std::vector<GoldPickupObject*> coins = w.Scene().FindObjectsOfType<GoldPickupObject>();
+    ASSERT_EQ(coins.size(), 1u) << "one coin from the pool";
+    EXPECT_EQ(coins[0]->GetTransform().Position(), at + glm::vec3(0, 1, 0)) << "a unit above the enemy";
+    EXPECT_TRUE(coins[0]->GetGameObject().ActiveSelf());
     enemy.TakeDamage(20, glm::vec3(0, 0, 3)); // the same frame's second hit
     EXPECT_EQ(w.Waves().GetKilledEnemiesCount(), 1.0f);
     EXPECT_EQ(CountNamed(w.Scene(), "Ragdoll"), 1);

@@ -59,6 +59,7 @@ constexpr const char* WAVE_HUD = R"(
     "m_AnnouncementObj": "/Screen/Announcement", "m_AnnouncementTxt": "/Screen/Announcement/Text",
     "m_BattleWonPanel": "/Screen/Won", "m_GameOverPanel": "/Screen/Lost"}]},
   {"name": "Buildings", "components": [{"type": "BuildingsManager"}]},
+  {"name": "Pool", "components": [{"type": "ObjectPoolController", "m_GoldPickupTemplate": "Coin"}]},
   {"name": "Rig", "components": [{"type": "CameraController",
     "m_ShakePropsOnEnemyDeath": {"m_ShakeDuration": 0.2, "m_ShakeAmount": 0.3, "m_DecreaseFactor": 1}}]},
   {"name": "SpawnA", "position": [0, 0, 60], "rotation": [0, 180, 0], "children": [{"name": "Marker"}]},
@@ -103,6 +104,8 @@ public:
         f.t.Content().AddTemplateText(
             "Ragdoll", R"({"components": [{"type": "Rigidbody", "m_UseGravity": false}]})", "Ragdoll.json");
         f.t.Content().AddTemplateText("Puff", R"({})", "Puff.json");
+        f.t.Content().AddTemplateText(
+            "Coin", R"({"active": false, "components": [{"type": "GoldPickupObject"}]})", "Coin.json");
         f.t.Content().AddTemplateText("Spark", R"({})", "Spark.json");
         f.t.Content().AddTemplateText("Slash", R"({})", "Slash.json");
         if (storedBattleId >= 0) {
