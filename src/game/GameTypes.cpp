@@ -4,6 +4,7 @@
 #include "game/core/CoreTypes.h"
 #include "game/farming/FarmAreaController.h"
 #include "game/presentation/PresentationTypes.h"
+#include "game/upgrades/UpgradesTypes.h"
 #include "platform/core/Reflection.h"
 
 void RegisterGameTypes(tw::TypeRegistry& registry) {
@@ -12,4 +13,5 @@ void RegisterGameTypes(tw::TypeRegistry& registry) {
     // Moves into the farming subsystem's own list once it has one.
     registry.Register<FarmAreaController>("FarmAreaController");
     RegisterPresentationTypes(registry);
+    RegisterUpgradesTypes(registry);
 }
