@@ -1,6 +1,7 @@
 #include "game/GameTypes.h"
 
 #include "game/army/ArmyTypes.h"
+#include "game/battle/BattleTypes.h"
 #include "game/core/CoreTypes.h"
 #include "game/farming/FarmAreaController.h"
 #include "game/presentation/PresentationTypes.h"
@@ -14,4 +15,5 @@ void RegisterGameTypes(tw::TypeRegistry& registry) {
     registry.Register<FarmAreaController>("FarmAreaController");
     RegisterPresentationTypes(registry);
     RegisterUpgradesTypes(registry);
+    RegisterBattleTypes(registry);
 }
