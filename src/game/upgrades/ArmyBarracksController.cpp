@@ -16,9 +16,13 @@
 
 namespace {
 
-Player* Record() { return PlayerData::m_Player ? &*PlayerData::m_Player : nullptr; }
+Player* Record() {
+    return PlayerData::m_Player ? &*PlayerData::m_Player : nullptr;
+}
 
-PlayerController* Army() { return PlayerController::instance.Get(); }
+PlayerController* Army() {
+    return PlayerController::instance.Get();
+}
 
 } // namespace
 
@@ -71,7 +75,9 @@ float ArmyBarracksController::DamageAtLevel(int level) const {
     return GameProps::CalculateProgressiveFloat(base, first->m_DamageUpgradePerLvl, level, 0);
 }
 
-void ArmyBarracksController::Awake() { m_Instance = this; }
+void ArmyBarracksController::Awake() {
+    m_Instance = this;
+}
 
 void ArmyBarracksController::ShowUpgradePanel(bool enable) {
     PlayerController* army = Army();
@@ -86,7 +92,8 @@ void ArmyBarracksController::ShowUpgradePanel(bool enable) {
         }
     } else {
         if (Btn_Upgrade* merge = m_Btn_Merge.Get()) {
-            merge->GetGameObject().SetActive(army != nullptr && army->SnakeSize() >= army->m_MaxSnakeSizeTillMerge);
+            merge->GetGameObject().SetActive(army != nullptr &&
+                                             army->SnakeSize() >= army->m_MaxSnakeSizeTillMerge);
         }
         if (upgrades != nullptr) {
             upgrades->SetActive(enable);
@@ -217,8 +224,8 @@ void ArmyBarracksController::SpawnOnCharacters(const tw::Template<>& vfx, glm::v
             continue;
         }
         const tw::Transform& at = character->GetTransform();
-        tw::GameObject* copy = GetScene().Instantiate(vfx, at.Position() + GameProps::GetPersonalizedOffset(at, offset),
-                                                      at.Rotation());
+        tw::GameObject* copy = GetScene().Instantiate(
+            vfx, at.Position() + GameProps::GetPersonalizedOffset(at, offset), at.Rotation());
         if (copy != nullptr) {
             GetScene().Destroy(*copy, lifetime);
         }
@@ -257,10 +264,13 @@ void ArmyBarracksController::Reflect(tw::TypeBuilder<ArmyBarracksController>& t)
     t.Field("m_TextArmySize", &ArmyBarracksController::m_TextArmySize);
     t.Field("m_TextDamage", &ArmyBarracksController::m_TextDamage);
     // Divides the coins: never 0.
-    t.Field("m_SnakeRefillPricePerCharacter", &ArmyBarracksController::m_SnakeRefillPricePerCharacter).Range(1.0, 2e9);
+    t.Field("m_SnakeRefillPricePerCharacter", &ArmyBarracksController::m_SnakeRefillPricePerCharacter)
+        .Range(1.0, 2e9);
     t.Field("m_SnakeSizeDefaultPrice", &ArmyBarracksController::m_SnakeSizeDefaultPrice).Range(0.0, 2e9);
-    t.Field("m_SnakeSizePriceMultiplier", &ArmyBarracksController::m_SnakeSizePriceMultiplier).Range(0.0, 1000.0);
-    t.Field("m_SnakeStrengthDefaultPrice", &ArmyBarracksController::m_SnakeStrengthDefaultPrice).Range(0.0, 2e9);
+    t.Field("m_SnakeSizePriceMultiplier", &ArmyBarracksController::m_SnakeSizePriceMultiplier)
+        .Range(0.0, 1000.0);
+    t.Field("m_SnakeStrengthDefaultPrice", &ArmyBarracksController::m_SnakeStrengthDefaultPrice)
+        .Range(0.0, 2e9);
     t.Field("m_SnakeStrengthPriceMultiplier", &ArmyBarracksController::m_SnakeStrengthPriceMultiplier)
         .Range(0.0, 1000.0);
     t.Field("m_VFXStrengthUpgrade", &ArmyBarracksController::m_VFXStrengthUpgrade);

@@ -40,7 +40,8 @@ void UpgradesControllerBase::UpdateUpgrades(std::span<const int> _Levels, std::s
     }
 }
 
-void UpgradesControllerBase::UpdateGains(std::span<const float> _CurrentStats, std::span<const float> _StatGains,
+void UpgradesControllerBase::UpdateGains(std::span<const float> _CurrentStats,
+                                         std::span<const float> _StatGains,
                                          std::span<const std::string> _Formats) {
     const std::string colour = HexRgb(m_GainTextColor);
     for (std::size_t i = 0; i < _CurrentStats.size(); ++i) {

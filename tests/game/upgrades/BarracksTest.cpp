@@ -1,7 +1,6 @@
-#include "game/upgrades/ArmyBarracksController.h"
-
 #include "../army/ArmyFixture.h"
 #include "game/core/PlayerData.h"
+#include "game/upgrades/ArmyBarracksController.h"
 #include "game/upgrades/Btn_Upgrade.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -16,9 +15,10 @@ namespace {
 std::string BarracksObject() {
     auto button = [](const std::string& path) {
         const std::string name = path.substr(path.rfind('/') + 1);
-        return R"({"name": ")" + name + R"(", "components": [{"type": "Btn_Upgrade", "m_TxtPrice": ")" + path +
-               R"(/Price", "m_TxtLVL": ")" + path + R"(/Level", "m_TxtBonus": ")" + path + R"(/Bonus",
-                   "m_GreyPanel": ")" + path + R"(/Grey"}],
+        return R"({"name": ")" + name + R"(", "components": [{"type": "Btn_Upgrade", "m_TxtPrice": ")" +
+               path + R"(/Price", "m_TxtLVL": ")" + path + R"(/Level", "m_TxtBonus": ")" + path + R"(/Bonus",
+                   "m_GreyPanel": ")" +
+               path + R"(/Grey"}],
                  "children": [{"name": "Price", "components": [{"type": "UIText"}]},
                               {"name": "Level", "components": [{"type": "UIText"}]},
                               {"name": "Bonus", "components": [{"type": "UIText"}]}, {"name": "Grey"}]})";
@@ -54,7 +54,8 @@ protected:
     void Launch(const std::string& record) {
         f.t.Content().AddTemplateText("Puff", R"({"components": []})", "Puff.json");
         army_test::ArmySetup setup;
-        setup.army = R"("m_StartingSnakeSize": 5, "m_SnakeSizeIncreasePerLvl": 5, "m_MaxSnakeSizeTillMerge": 10,
+        setup.army =
+            R"("m_StartingSnakeSize": 5, "m_SnakeSizeIncreasePerLvl": 5, "m_MaxSnakeSizeTillMerge": 10,
                         "m_MultiplierPerMergelvl": 2)";
         setup.record = record;
         setup.objects = BarracksObject();

@@ -1,8 +1,7 @@
+#include "../army/ArmyFixture.h"
 #include "game/core/PlayerData.h"
 #include "game/upgrades/Btn_Upgrade.h"
 #include "game/upgrades/UpgradesControllerBase.h"
-
-#include "../army/ArmyFixture.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 
@@ -65,7 +64,9 @@ protected:
         }
     }
     tw::GameObject& Find(const std::string& path) { return *t.GetScene().Find(path); }
-    Btn_Upgrade& Button(const std::string& path = "/Button") { return *Find(path).GetComponent<Btn_Upgrade>(); }
+    Btn_Upgrade& Button(const std::string& path = "/Button") {
+        return *Find(path).GetComponent<Btn_Upgrade>();
+    }
     std::string Text(const std::string& path) { return Find(path).GetComponent<tw::UIText>()->m_Text; }
 
     tw::test::TestEngine t;
