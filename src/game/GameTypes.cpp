@@ -3,7 +3,7 @@
 #include "game/army/ArmyTypes.h"
 #include "game/battle/BattleTypes.h"
 #include "game/core/CoreTypes.h"
-#include "game/farming/FarmAreaController.h"
+#include "game/farming/FarmingTypes.h"
 #include "game/presentation/PresentationTypes.h"
 #include "game/upgrades/UpgradesTypes.h"
 #include "platform/core/Reflection.h"
@@ -11,8 +11,7 @@
 void RegisterGameTypes(tw::TypeRegistry& registry) {
     RegisterCoreTypes(registry);
     RegisterArmyTypes(registry);
-    // Moves into the farming subsystem's own list once it has one.
-    registry.Register<FarmAreaController>("FarmAreaController");
+    RegisterFarmingTypes(registry);
     RegisterPresentationTypes(registry);
     RegisterUpgradesTypes(registry);
     RegisterBattleTypes(registry);
