@@ -1,4 +1,5 @@
 #include "ArmyFixture.h"
+#include "game/battle/EnemyBase.h"
 #include "game/core/GameProps.h"
 #include "game/core/GameState.h"
 #include "game/farming/FarmAreaController.h"
@@ -24,6 +25,13 @@ const char* const ZONES = R"(
                  "components": [{"type": "BoxCollider", "m_IsTrigger": true, "m_Size": [2, 1, 2]}]}]},
   {"name": "Exchange", "tag": "CoinExchange", "position": [-50, 0, 50],
    "components": [{"type": "BoxCollider", "m_IsTrigger": true, "m_Size": [2, 1, 2]}]},
+  {"name": "Gate", "tag": "GateTrigger", "position": [0, 0, 80],
+   "components": [{"type": "GateController", "m_GateVisualOnly": "/Gate/Doors", "m_ArrowObj": "/Gate/Arrow"},
+                  {"type": "BoxCollider", "m_IsTrigger": true, "m_Size": [4, 2, 2]}],
+   "children": [{"name": "Doors"}, {"name": "Arrow", "active": false}]},
+  {"name": "Enemy", "position": [80, 0, 0], "components": [{"type": "MeleeEnemy"}],
+   "children": [{"name": "Area", "tag": "EnemyArea",
+                 "components": [{"type": "SphereCollider", "m_IsTrigger": true, "m_Radius": 1}]}]},
   {"name": "CropA", "tag": "FarmTrigger", "position": [50, 0, -50],
    "components": [{"type": "FarmController", "m_HarvestingTime": 1},
                   {"type": "BoxCollider", "m_IsTrigger": true, "m_Size": [0.6, 1, 0.6]}]},
@@ -80,6 +88,35 @@ TEST_F(AreaTriggers, AFollowerInALeaderOnlyZoneDoesNothingAndTheLeaderStartsItsA
     EXPECT_TRUE(plot.IsRoutineRunning<&FarmAreaController::IE_Purchasing>());
     f.Char(0).OnTriggerExit(Zone("/Plot/Unlock"));
     EXPECT_FALSE(plot.IsRoutineRunning<&FarmAreaController::IE_Purchasing>());
+}
+
+TEST_F(AreaTriggers, TheLeaderOpensTheGateAndTheLastOneThroughShutsTheDoors) {
+    tw::GameObject& doors = *f.t.GetScene().Find("/Gate/Doors");
+    tw::GameObject& arrow = *f.t.GetScene().Find("/Gate/Arrow");
+    f.Char(1).OnTriggerEnter(Zone("/Gate"));
+    EXPECT_FALSE(arrow.ActiveSelf()) << "a follower does not open it";
+    f.Char(0).OnTriggerEnter(Zone("/Gate"));
+    EXPECT_TRUE(arrow.ActiveSelf());
+    EXPECT_FALSE(doors.ActiveSelf());
+    f.Char(0).OnTriggerExit(Zone("/Gate")); // back home: it closes
+    EXPECT_FALSE(arrow.ActiveSelf());
+    EXPECT_TRUE(doors.ActiveSelf());
+    doors.SetActive(false);
+    f.Char(1).OnTriggerExit(Zone("/Gate"));
+    EXPECT_FALSE(doors.ActiveSelf()) << "neither the leader nor the last";
+    f.Char(2).OnTriggerExit(Zone("/Gate"));
+    EXPECT_TRUE(doors.ActiveSelf()) << "the last one through";
+}
+
+TEST_F(AreaTriggers, AnyCharacterBecomesATargetOfTheEnemyWhoseAreaItEnters) {
+    auto& enemy = *f.t.GetScene().Find("/Enemy")->GetComponent<EnemyBase>();
+    f.Char(2).OnTriggerEnter(Zone("/Enemy/Area"));
+    f.Char(0).OnTriggerEnter(Zone("/Enemy/Area"));
+    ASSERT_EQ(enemy.m_AttackableEnemies.size(), 2u);
+    EXPECT_EQ(enemy.m_AttackableEnemies[0].Get(), &f.Char(2));
+    f.Char(2).OnTriggerExit(Zone("/Enemy/Area"));
+    ASSERT_EQ(enemy.m_AttackableEnemies.size(), 1u);
+    EXPECT_EQ(enemy.m_AttackableEnemies[0].Get(), &f.Char(0));
 }
 
 TEST_F(AreaTriggers, AnyCharacterHandsTheBagsInAtTheExchangeAndLeavingDoesNothing) {
