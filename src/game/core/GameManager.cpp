@@ -2,6 +2,7 @@
 
 #include "game/army/CharController.h"
 #include "game/army/PlayerController.h"
+#include "game/battle/BuildingsManager.h"
 #include "game/core/PlayerData.h"
 #include "game/presentation/CameraController.h"
 #include "game/presentation/GameUIController.h"
@@ -125,7 +126,9 @@ void GameManager::BeginBattle() {
     }
     // WaveController.m_Instance->StartBattle() once the waves exist.
     // EnableCannon(true) on every cannon of m_CannonControllers, in array order, once the cannons exist.
-    // BuildingsManager.instance->EnableHealthBars() once the buildings exist.
+    if (BuildingsManager* buildings = BuildingsManager::instance.Get()) {
+        buildings->EnableHealthBars();
+    }
     if (PlayerController* army = PlayerController::instance.Get()) {
         army->UpdateIndicator();
         // The bags come off for the fight but stay counted; the reload after the battle shows them again.

@@ -99,6 +99,8 @@ public:
         return root;
     }
 
+    const LayerTable* Layers() const override { return &m_Library.m_Layers; }
+
 private:
     ContentLibrary& m_Library;
     const PendingFields& m_Pending;

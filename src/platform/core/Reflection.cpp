@@ -1,5 +1,6 @@
 #include "platform/core/Reflection.h"
 
+#include "platform/core/Content.h"
 #include "platform/core/Transform.h"
 
 #include <algorithm>
@@ -231,6 +232,32 @@ void ColorType::Load(void* value, const Json& json, LoadContext&) const {
         return;
     }
     Mismatch("a colour", json);
+}
+
+void LayerMaskType::Load(void* value, const Json& json, LoadContext& ctx) const {
+    if (!json.is_array() ||
+        !std::all_of(json.begin(), json.end(), [](const Json& j) { return j.is_string(); })) {
+        Mismatch("a list of layer names", json);
+    }
+    const LayerTable* layers = ctx.Layers();
+    if (layers == nullptr) {
+        throw ValueError("layer names need the content's layer table");
+    }
+    LayerMask mask;
+    for (const Json& name : json) {
+        const std::string text = name.get<std::string>();
+        const int layer = layers->NameToLayer(text);
+        if (layer < 0) {
+            throw ValueError("no layer \"" + text + "\"");
+        }
+        mask.value |= 1u << static_cast<unsigned>(layer);
+        mask.names.push_back(text);
+    }
+    *static_cast<LayerMask*>(value) = std::move(mask);
+}
+
+Json LayerMaskType::Dump(const void* value) const {
+    return Json(static_cast<const LayerMask*>(value)->names);
 }
 
 Json ColorType::Dump(const void* value) const {

@@ -4,6 +4,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Object.h"
 
+#include <cstdint>
 #include <functional>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec2.hpp>
@@ -44,6 +45,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+class LayerTable;
+
+// A set of physics layers. Scene data writes it as a list of layer names ("m_HitLayers": ["Enemy",
+// "Building"]); a name the content does not define is an error when the data is read.
+struct LayerMask {
+    std::uint32_t value = 0;
+    std::vector<std::string> names; // as written, for dumps
+
+    bool Contains(int layer) const {
+        return layer >= 0 && layer < 32 && ((value >> static_cast<unsigned>(layer)) & 1u) != 0;
+    }
+};
+
 // A reference to a template (an object tree that is not in the scene), to spawn copies of it.
 template <class T = GameObject> class Template {
 public:
@@ -71,6 +85,8 @@ public:
     virtual ~LoadContext() = default;
     virtual GameObject* ResolveObject(std::string_view path) = 0; // throws ValueError when missing
     virtual GameObject* ResolveTemplate(std::string_view name) = 0;
+    // The content's named layers; none where there is no content to read them from.
+    virtual const LayerTable* Layers() const { return nullptr; }
 };
 
 // Remaps references while a tree is copied: objects inside the copied tree map to their copies.
@@ -412,6 +428,16 @@ public:
     }
 };
 
+class LayerMaskType final : public ValueType {
+public:
+    ValueKind Kind() const override { return ValueKind::List; }
+    void Load(void* value, const Json& json, LoadContext& ctx) const override;
+    Json Dump(const void* value) const override;
+    void Copy(const void* from, void* to, const CopyContext&) const override {
+        *static_cast<LayerMask*>(to) = *static_cast<const LayerMask*>(from);
+    }
+};
+
 template <class E> class EnumType final : public ValueType {
 public:
     ValueKind Kind() const override { return ValueKind::Enum; }
@@ -634,6 +660,9 @@ template <class T> const ValueType& ValueTypeOf() {
         return type;
     } else if constexpr (std::is_same_v<T, Color>) {
         static const detail::ColorType type;
+        return type;
+    } else if constexpr (std::is_same_v<T, LayerMask>) {
+        static const detail::LayerMaskType type;
         return type;
     } else if constexpr (std::is_enum_v<T>) {
         static const detail::EnumType<T> type;
