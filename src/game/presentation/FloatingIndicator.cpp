@@ -38,7 +38,7 @@ void FloatingIndicator::Update() {
 
 void FloatingIndicator::UpdateCameraPos() {
     const tw::GameObject* target = m_Target.Get();
-    if (target == nullptr) {
+    if (target == nullptr || MainCamera() == nullptr) {
         return;
     }
     tw::UIImage* image = m_Image.Get();
