@@ -32,7 +32,7 @@ GameSession::GameSession(SessionOptions options) : m_Options(std::move(options))
     ValidateButtons(*m_Content);
     ValidateAnimEvents(*m_Content);
     std::filesystem::create_directories(m_Options.dataDir);
-    m_Settings = std::make_unique<SettingsStore>(m_Options.dataDir / "settings.db");
+    m_Settings = SettingsStore::OpenForGame(m_Options.dataDir / "settings.db");
     if (m_Options.clockStart) {
         auto simulated = std::make_unique<SimulatedWallClock>(*m_Options.clockStart);
         m_SimulatedClock = simulated.get();
@@ -117,7 +117,7 @@ void GameSession::Relaunch() {
     Quit();
     // A closed app keeps nothing but its stored settings: reopen the store as a new process would.
     m_Settings.reset();
-    m_Settings = std::make_unique<SettingsStore>(m_Options.dataDir / "settings.db");
+    m_Settings = SettingsStore::OpenForGame(m_Options.dataDir / "settings.db");
     StartEngine();
 }
 

@@ -48,7 +48,12 @@ void PlayerController::Awake() {
 }
 
 void PlayerController::Start() {
-    m_ResourceBagCount = GetEngine().Settings().GetInt(RESOURCES_BAG_COUNT_SAVE_KEY, 0);
+    const int storedBags = GetEngine().Settings().GetInt(RESOURCES_BAG_COUNT_SAVE_KEY, 0);
+    m_ResourceBagCount = PlayerData::PlayableBagCount(
+        storedBags, PlayerData::m_Player ? PlayerData::m_Player->m_SnakeCount : 0);
+    if (m_ResourceBagCount != storedBags) {
+        StoreBagCount();
+    }
     UpdateSize();
     InitPlayer();
     UpdateIndicator();
@@ -183,7 +188,7 @@ void PlayerController::UpdateHats() {
 }
 
 void PlayerController::StoreBagCount() {
-    GetEngine().Settings().SetInt(RESOURCES_BAG_COUNT_SAVE_KEY, m_ResourceBagCount);
+    PlayerData::StoreInt(RESOURCES_BAG_COUNT_SAVE_KEY, m_ResourceBagCount);
 }
 
 void PlayerController::EnableBagOnSnake(bool _Save) {

@@ -4,5 +4,6 @@ namespace tw {
 class TypeRegistry;
 }
 
-// The battle's component types: buildings and their registry, projectiles.
+// The battle's component types: buildings and their registry, projectiles, the wave controller and the
+// enemies.
 void RegisterBattleTypes(tw::TypeRegistry& registry);

@@ -3,6 +3,7 @@
 #include "game/army/CharController.h"
 #include "game/army/PlayerController.h"
 #include "game/battle/BuildingsManager.h"
+#include "game/battle/WaveController.h"
 #include "game/core/PlayerData.h"
 #include "game/presentation/CameraController.h"
 #include "game/presentation/GameUIController.h"
@@ -124,7 +125,9 @@ void GameManager::BeginBattle() {
         ui->UpdateBattleText();
         ui->StartProgressBarCounter();
     }
-    // WaveController.m_Instance->StartBattle() once the waves exist.
+    if (WaveController* waves = WaveController::m_Instance.Get()) {
+        waves->StartBattle();
+    }
     // EnableCannon(true) on every cannon of m_CannonControllers, in array order, once the cannons exist.
     if (BuildingsManager* buildings = BuildingsManager::instance.Get()) {
         buildings->EnableHealthBars();
@@ -150,7 +153,10 @@ void GameManager::EndBattle(bool gameWon) {
 tw::Routine GameManager::IE_EndBattle(bool gameWon) {
     // Runs at once inside EndBattle, so a second EndBattle in the same frame already finds BattleEnd.
     m_CurrentGameState = GameState::BattleEnd;
-    // StopAllCoroutines() on WaveController.m_Instance (ends enemy spawning) once the waves exist.
+    // Ends enemy spawning; a lost battle's routine ends only here.
+    if (WaveController* waves = WaveController::m_Instance.Get()) {
+        waves->StopAllCoroutines();
+    }
     if (GameUIController* ui = GameUIController::instance.Get()) {
         if (tw::GameObject* joystick = ui->m_Joystick.Get()) {
             joystick->SetActive(false);

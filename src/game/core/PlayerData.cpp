@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace {
 
@@ -35,29 +36,67 @@ std::optional<std::int32_t> ReadInt32(const nlohmann::json& value) {
     return static_cast<std::int32_t>(i);
 }
 
-// Moves an unreadable stored value aside under a key of its own; false when that could not be written.
-bool KeepUnreadable(tw::SettingsStore& settings, const std::variant<int, std::string>& value) {
-    int number = 1;
+// The next free key for keeping an unreadable record aside.
+std::string UnreadableKey(const tw::SettingsStore& settings) {
     std::string key;
+    int number = 1;
     do {
         key = std::string(PlayerData::UNREADABLE_SAVE_KEY_PREFIX) + tw::FormatInt(number++);
     } while (settings.HasKey(key));
+    return key;
+}
+
+// Writes the changes with the current record text, in one transaction. Never throws.
+void CommitWithRecord(std::vector<tw::StoreChange>& changes) noexcept {
     try {
-        if (const auto* text = std::get_if<std::string>(&value)) {
-            settings.SetString(key, *text);
-            // The content may be anything the player had; its length is enough to tell what happened.
-            tw::LogWarning("the save record could not be read; its text (" + tw::FormatInt(text->size()) +
-                           " bytes) is kept under " + key + " and a new record is started");
-        } else {
-            settings.SetInt(key, std::get<int>(value));
-            tw::LogWarning("the save record was stored as a number; it is kept under " + key +
-                           " and a new record is started");
+        tw::Engine* engine = tw::Engine::TryGet();
+        if (engine == nullptr) {
+            return;
         }
-    } catch (const tw::StorageError& e) {
-        tw::LogWarning(std::string("the unreadable save record could not be kept: ") + e.what());
-        return false;
+        if (PlayerData::m_Player) {
+            changes.push_back(tw::StoreChange{std::string(PlayerData::PLAYER_PREFS_SAVE_KEY),
+                                              PlayerData::ToJson(*PlayerData::m_Player)});
+        }
+        engine->Settings().Commit(changes);
+    } catch (const std::exception& e) {
+        try {
+            tw::LogWarning(std::string("a stored value could not be written: ") + e.what());
+        } catch (...) {
+        }
+    } catch (...) {
     }
-    return true;
+}
+
+void ClampField(std::int32_t& value, int low, int high, std::string_view name) {
+    if (value >= low && value <= high) {
+        return;
+    }
+    const std::int32_t brought = std::clamp<std::int32_t>(value, low, high);
+    tw::LogWarning("the stored " + std::string(name) + " " + tw::FormatInt(value) + " is outside " +
+                   tw::FormatInt(low) + ".." + tw::FormatInt(high) + "; it starts as " +
+                   tw::FormatInt(brought));
+    value = brought;
+}
+
+// Brings the stored values into the range the game can use.
+void MakePlayable(Player& player) {
+    ClampField(player.m_MainBaseUpgradeLvl, 0, PlayerData::LEVEL_CAP, "m_MainBaseUpgradeLvl");
+    ClampField(player.m_MainBaseCapacityLvl, 0, PlayerData::LEVEL_CAP, "m_MainBaseCapacityLvl");
+    ClampField(player.m_SnakeSizeLvl, 0, PlayerData::LEVEL_CAP, "m_SnakeSizeLvl");
+    ClampField(player.m_SnakeStrengthLvl, 0, PlayerData::LEVEL_CAP, "m_SnakeStrengthLvl");
+    ClampField(player.m_MergeLvl, 0, PlayerData::LEVEL_CAP, "m_MergeLvl");
+    ClampField(player.m_FarmLvl, 0, PlayerData::LEVEL_CAP, "m_FarmLvl");
+
+    const NewRecordDefaults defaults = PlayerData::StartingValues();
+    if (player.m_SnakeCount <= 0) {
+        // An army of none could never move again.
+        tw::LogWarning("the save record's m_SnakeCount " + tw::FormatInt(player.m_SnakeCount) +
+                       " is not an army; it starts with " + tw::FormatInt(defaults.m_StartingSnakeSize));
+        player.m_SnakeCount = defaults.m_StartingSnakeSize;
+    }
+    // Not the level-made maximum: an army above it is the merge's to trim, and a change of tuning must not
+    // cost a player characters at load.
+    ClampField(player.m_SnakeCount, 1, PlayerData::ARMY_CAP, "m_SnakeCount");
 }
 
 } // namespace
@@ -96,6 +135,12 @@ std::string PlayerData::ToJson(const Player& player) {
 }
 
 std::optional<Player> PlayerData::FromJson(std::string_view text) {
+    // A NUL byte is never part of a record, and the JSON reader takes it for the end of the text: what
+    // follows it would be dropped unseen by the next save. Anything else after the object is refused by
+    // the strict parse below.
+    if (text.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
     // A member of ours given twice is as unreadable as a bad value: which one was meant cannot be told.
     bool repeated = false;
     std::set<std::string, std::less<>> seen;
@@ -137,41 +182,92 @@ void PlayerData::Load() {
         return;
     }
     tw::SettingsStore& settings = engine->Settings();
-    const auto stored = settings.Get(PLAYER_PREFS_SAVE_KEY);
+    const auto stored = settings.GetWide(PLAYER_PREFS_SAVE_KEY);
     if (!stored) {
         Save();
         return;
     }
     if (const auto* text = std::get_if<std::string>(&*stored)) {
         if (auto player = FromJson(*text)) {
+            MakePlayable(*player);
             m_Player = *player;
             return;
         }
     }
-    m_Player.reset();
-    if (!KeepUnreadable(settings, *stored)) {
-        // Never write over a save that could not be moved aside; the new record lives in memory until the
-        // next save.
-        m_Player = NewRecord(StartingValues());
-        return;
+    // Kept aside and replaced in one transaction: a crash leaves either the bad text where it was or both
+    // the copy and the new record, and a copy that could not be written waits in memory with the record,
+    // so the bad text is never written over without its copy.
+    const std::string key = UnreadableKey(settings);
+    std::vector<tw::StoreChange> changes;
+    if (const auto* text = std::get_if<std::string>(&*stored)) {
+        changes.push_back(tw::StoreChange{key, *text});
+        // The content may be anything the player had; its length is enough to tell what happened.
+        tw::LogWarning("the save record could not be read; its text (" + tw::FormatInt(text->size()) +
+                       " bytes) is kept under " + key + " and a new record is started");
+    } else {
+        const std::int64_t number = std::get<std::int64_t>(*stored);
+        // A number too wide for the store's int is kept as its text.
+        if (number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max()) {
+            changes.push_back(tw::StoreChange{key, static_cast<int>(number)});
+        } else {
+            changes.push_back(tw::StoreChange{key, std::to_string(number)});
+        }
+        tw::LogWarning("the save record was stored as a number; it is kept under " + key +
+                       " and a new record is started");
     }
+    m_Player = NewRecord(StartingValues());
+    CommitWithRecord(changes);
     Save();
 }
 
 void PlayerData::Save() {
-    if (!m_Player) {
-        m_Player = NewRecord(StartingValues());
-    }
-    tw::Engine* engine = tw::Engine::TryGet();
-    if (engine == nullptr) {
-        return;
-    }
-    tw::SettingsStore& settings = engine->Settings();
     try {
-        settings.SetString(PLAYER_PREFS_SAVE_KEY, ToJson(*m_Player));
-        // The progress of a whole round rides on this one write: make it survive a power loss too.
-        settings.Flush();
-    } catch (const tw::StorageError& e) {
-        tw::LogWarning(std::string("the save record could not be written: ") + e.what());
+        if (!m_Player) {
+            m_Player = NewRecord(StartingValues());
+        }
+        tw::Engine* engine = tw::Engine::TryGet();
+        if (engine == nullptr) {
+            return;
+        }
+        std::vector<tw::StoreChange> changes;
+        CommitWithRecord(changes);
+        // The progress of a whole round rides on this: make it survive a power loss too.
+        engine->Settings().SavePoint();
+    } catch (const std::exception& e) {
+        try {
+            tw::LogWarning(std::string("the save record could not be written: ") + e.what());
+        } catch (...) {
+        }
+    } catch (...) {
     }
+}
+
+void PlayerData::StoreInt(std::string_view key, int value) {
+    try {
+        std::vector<tw::StoreChange> changes{tw::StoreChange{std::string(key), value}};
+        CommitWithRecord(changes);
+    } catch (...) {
+    }
+}
+
+void PlayerData::StoreString(std::string_view key, std::string_view value) {
+    try {
+        std::vector<tw::StoreChange> changes{tw::StoreChange{std::string(key), std::string(value)}};
+        CommitWithRecord(changes);
+    } catch (...) {
+    }
+}
+
+void PlayerData::DeleteStored(std::string_view key) {
+    try {
+        std::vector<tw::StoreChange> changes{tw::StoreChange{std::string(key), std::nullopt}};
+        CommitWithRecord(changes);
+    } catch (...) {
+    }
+}
+
+int PlayerData::PlayableBagCount(int stored, int armyCount) {
+    std::int32_t count = stored;
+    ClampField(count, 0, std::max(0, armyCount), "ResourcesBagCount");
+    return count;
 }

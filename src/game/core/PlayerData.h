@@ -15,7 +15,10 @@ struct NewRecordDefaults {
 };
 
 // Holds the one save record of the run and moves it to and from the stored settings. Everyone reads and
-// writes the fields of m_Player directly; only Load() and Save() touch storage.
+// writes the fields of m_Player directly. Storage is reached through Load(), Save() and the Store*
+// functions: a per-feature key is always written together with the current record, in one transaction,
+// so after any crash the two agree. None of them throws; a write that fails stays in memory (reads through
+// Settings() see it) and is written at the next save point.
 class PlayerData {
 public:
     PlayerData() = delete;
@@ -26,16 +29,32 @@ public:
     // A text under PLAYER_PREFS_SAVE_KEY that cannot be read is kept under this prefix and 1, 2, ... (the
     // first free number), so a bad save is never lost. No dots, so state paths can name the key.
     static constexpr std::string_view UNREADABLE_SAVE_KEY_PREFIX = "Tarnwick_unreadable_";
+    // Stored levels are brought into 0..LEVEL_CAP at load: any level times a tuning factor below 200,000
+    // stays inside 32 bits.
+    static constexpr int LEVEL_CAP = 10000;
+    // The largest army the game supports: a stored army starts with 1..ARMY_CAP characters (one stored as
+    // none starts with m_StartingSnakeSize).
+    static constexpr int ARMY_CAP = 1000;
 
     // Reads the stored record; when there is none, or it cannot be read, a new record is written.
     static void Load();
-    // Writes m_Player (a new record first when there is none), durable against power loss.
+    // A save point: writes m_Player (a new record first when there is none) and anything still waiting
+    // from a failed write, durable against power loss.
     static void Save();
+
+    // Write (or delete) one per-feature key and the current record text in one transaction.
+    static void StoreInt(std::string_view key, int value);
+    static void StoreString(std::string_view key, std::string_view value);
+    static void DeleteStored(std::string_view key);
+
+    // The bag count read at start, brought into 0..armyCount (one warning when it was not).
+    static int PlayableBagCount(int stored, int armyCount);
 
     // Compact JSON, members in declaration order, no whitespace.
     static std::string ToJson(const Player& player);
     // Any member order; missing members read as 0 and unknown ones are ignored. Anything that is not a JSON
-    // object, or a member of ours whose value is not a 32-bit integer, is unreadable.
+    // object, has anything but white space after the object (a NUL byte included), or a member of ours whose
+    // value is not a 32-bit integer, is unreadable.
     static std::optional<Player> FromJson(std::string_view text);
 
     static NewRecordDefaults StartingValues();

@@ -1,5 +1,6 @@
 #include "game/presentation/GameUIController.h"
 
+#include "game/battle/WaveController.h"
 #include "game/core/GameManager.h"
 #include "game/core/GameProps.h"
 #include "game/core/PlayerData.h"
@@ -58,23 +59,29 @@ void SetActive(const tw::Ref<tw::GameObject>& object, bool active) {
 }
 
 int CurrentBattleId() {
-    return 0; // WaveController::m_Instance->m_CurrentBattleId once the waves exist.
+    const WaveController* waves = WaveController::m_Instance.Get();
+    return waves != nullptr ? waves->GetCurrentBattleId() : 0;
 }
 
 int LastBattleReward() {
-    return 0; // WaveController::m_Instance->GetLastBattle()->m_CurrentReward once the waves exist.
+    WaveController* waves = WaveController::m_Instance.Get();
+    const Battle* battle = waves != nullptr ? waves->GetLastBattle() : nullptr;
+    return battle != nullptr ? battle->m_CurrentReward : 0;
 }
 
 float CurrentEnemyRatio() {
-    return 0.0f; // WaveController::m_Instance->GetCurrentEnemyRatio() once the waves exist.
+    const WaveController* waves = WaveController::m_Instance.Get();
+    return waves != nullptr ? waves->GetCurrentEnemyRatio() : 0.0f;
 }
 
 float KilledEnemiesCount() {
-    return 0.0f; // WaveController::m_Instance->GetKilledEnemiesCount() once the waves exist.
+    const WaveController* waves = WaveController::m_Instance.Get();
+    return waves != nullptr ? waves->GetKilledEnemiesCount() : 0.0f;
 }
 
 float TotalEnemies() {
-    return 0.0f; // WaveController::m_Instance->GetTotalEnemies() once the waves exist.
+    const WaveController* waves = WaveController::m_Instance.Get();
+    return waves != nullptr ? waves->GetTotalEnemies() : 0.0f;
 }
 
 bool InBattle() {
@@ -233,14 +240,14 @@ void GameUIController::OnClickBtnSettings() {
 void GameUIController::OnClickSound() {
     m_SFX_On = !m_SFX_On;
     InitSound();
-    GetEngine().Settings().SetInt(SFX_SAVE_KEY, m_SFX_On ? 1 : 0);
+    PlayerData::StoreInt(SFX_SAVE_KEY, m_SFX_On ? 1 : 0);
     PlayClick();
 }
 
 void GameUIController::OnClickVibration() {
     GameProps::bUseVibration = !GameProps::bUseVibration;
     InitVibration();
-    GetEngine().Settings().SetInt(VIBRATION_SAVE_KEY, GameProps::bUseVibration ? 1 : 0);
+    PlayerData::StoreInt(VIBRATION_SAVE_KEY, GameProps::bUseVibration ? 1 : 0);
     // Felt only when vibration has just been switched on.
     Vibration::Vibrate(VibrationStrength::Low);
     PlayClick();

@@ -623,6 +623,11 @@ public:
                 throw ValueError(key + ": " + e.what());
             }
         }
+        // A record may check its values as a whole once read: static void Validate(const R&) throwing
+        // ValueError.
+        if constexpr (requires(const R& r) { R::Validate(r); }) {
+            R::Validate(*static_cast<const R*>(value));
+        }
     }
     Json Dump(const void* value) const override { return DumpRecord(m_Info, value); }
     void Copy(const void* from, void* to, const CopyContext& ctx) const override {

@@ -3,10 +3,13 @@
 #include "platform/log/Log.h"
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <span>
 #include <sqlite3.h>
 #include <string>
 #include <system_error>
@@ -63,6 +66,46 @@ std::string Describe(const std::filesystem::path& file, std::string_view what, s
     return message;
 }
 
+StorageError::Kind KindOf(int code) {
+    switch (code & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return StorageError::Kind::Damaged;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return StorageError::Kind::Locked;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return StorageError::Kind::ReadOnly;
+    case SQLITE_FULL:
+        return StorageError::Kind::Full;
+    default:
+        return StorageError::Kind::Other;
+    }
+}
+
+// The log is best effort here: a store that cannot write must not be turned into a crash by its logging.
+void LogQuietly(bool warning, const std::string& message) noexcept {
+    try {
+        if (warning) {
+            LogWarning(message);
+        } else {
+            LogInfo(message);
+        }
+    } catch (...) {
+    }
+}
+
+// "20261223T221500Z": sorts by time and is safe in a file name.
+std::string UtcStamp() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof(text), "%Y%m%dT%H%M%SZ", &utc);
+    return text;
+}
+
 } // namespace
 
 void SettingsStore::DatabaseCloser::operator()(sqlite3* db) const {
@@ -86,9 +129,9 @@ std::filesystem::path SettingsStore::DefaultDataDir() {
     throw StorageError("no data directory: neither XDG_DATA_HOME nor HOME is set");
 }
 
-SettingsStore::SettingsStore(std::filesystem::path dbFile) : m_File(std::move(dbFile)) {
+SettingsStore::SettingsStore(std::filesystem::path dbFile, bool readOnly) : m_File(std::move(dbFile)) {
     const std::filesystem::path parent = m_File.parent_path();
-    if (!parent.empty()) {
+    if (!parent.empty() && !readOnly) {
         std::error_code error;
         std::filesystem::create_directories(parent, error);
         if (error) {
@@ -98,13 +141,16 @@ SettingsStore::SettingsStore(std::filesystem::path dbFile) : m_File(std::move(db
 
     sqlite3* db = nullptr;
     // NOMUTEX: the store is used from one thread at a time, so SQLite's own locking is wasted work.
-    const int openCode = sqlite3_open_v2(
-        m_File.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int openFlags =
+        (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX;
+    const int openCode = sqlite3_open_v2(m_File.c_str(), &db, openFlags, nullptr);
     m_Db.reset(db);
     if (openCode != SQLITE_OK) {
         Fail("cannot open", openCode);
     }
     sqlite3_extended_result_codes(m_Db.get(), 1);
+    // A moment's lock by another process (a backup, a second look at the file) is waited out.
+    sqlite3_busy_timeout(m_Db.get(), OPEN_BUSY_TIMEOUT_MS);
 
     // Read before anything can write: a file that is not a database fails here and stays untouched.
     Execute("SELECT count(*) FROM sqlite_schema");
@@ -117,8 +163,27 @@ SettingsStore::SettingsStore(std::filesystem::path dbFile) : m_File(std::move(db
         }
         const std::string_view verdict = ColumnText(check.get(), 0);
         if (verdict != "ok") {
-            throw StorageError(Describe(m_File, "database is corrupt", verdict));
+            throw StorageError(Describe(m_File, "database is corrupt", verdict), StorageError::Kind::Damaged);
         }
+    }
+
+    // A write-protected file opens read-only without a word from SQLite: ask.
+    m_ReadOnly = readOnly || sqlite3_db_readonly(m_Db.get(), "main") == 1;
+    if (m_ReadOnly) {
+        bool hasTable = false;
+        {
+            const StatementPtr table =
+                Prepare("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'settings'");
+            hasTable = sqlite3_step(table.get()) == SQLITE_ROW;
+        }
+        if (hasTable) {
+            LoadRows();
+        }
+        // Nothing will ever be written this run; the values live in memory.
+        m_Db.reset();
+        Notice(StoreNotice::ReadOnly);
+        LogQuietly(true, Describe(m_File, "is read-only", "this run's progress is kept in memory only"));
+        return;
     }
 
     {
@@ -134,27 +199,95 @@ SettingsStore::SettingsStore(std::filesystem::path dbFile) : m_File(std::move(db
         }
     }
     Execute("PRAGMA synchronous=NORMAL");
+    // Checkpoints belong to the save points; this only bounds a WAL that never meets one.
+    Execute("PRAGMA wal_autocheckpoint=" + std::to_string(WAL_CHECKPOINT_PAGES));
     Execute("CREATE TABLE IF NOT EXISTS settings ("
             "key TEXT PRIMARY KEY NOT NULL, "
             "kind TEXT NOT NULL CHECK (kind IN ('int', 'string')), "
             "value NOT NULL) WITHOUT ROWID");
+    LoadRows();
 
-    m_Get = Prepare("SELECT kind, value FROM settings WHERE key = ?1", true);
     m_Put = Prepare("INSERT OR REPLACE INTO settings (key, kind, value) VALUES (?1, ?2, ?3)", true);
-    m_Has = Prepare("SELECT 1 FROM settings WHERE key = ?1", true);
     m_Delete = Prepare("DELETE FROM settings WHERE key = ?1", true);
     m_DeleteAll = Prepare("DELETE FROM settings", true);
-    m_Keys = Prepare("SELECT key FROM settings ORDER BY key", true);
+    m_Begin = Prepare("BEGIN IMMEDIATE", true);
+    m_Commit = Prepare("COMMIT", true);
+    m_Rollback = Prepare("ROLLBACK", true);
+    sqlite3_busy_timeout(m_Db.get(), WRITE_BUSY_TIMEOUT_MS);
 }
+
+SettingsStore::SettingsStore(std::filesystem::path dbFile, DetachedTag) : m_File(std::move(dbFile)) {}
 
 SettingsStore::~SettingsStore() = default;
 
+std::unique_ptr<SettingsStore> SettingsStore::OpenForGame(const std::filesystem::path& dbFile) {
+    try {
+        return std::make_unique<SettingsStore>(dbFile);
+    } catch (const StorageError& e) {
+        if (e.GetKind() == StorageError::Kind::ReadOnly) {
+            LogQuietly(true, e.what());
+            try {
+                return std::make_unique<SettingsStore>(dbFile, true);
+            } catch (const StorageError& again) {
+                LogQuietly(true, again.what());
+            }
+        } else if (e.GetKind() == StorageError::Kind::Damaged) {
+            LogQuietly(true, e.what());
+            // The whole store moves, its WAL and shared memory too: they belong to that file and must not
+            // be replayed into a fresh one.
+            const std::string stamp = UtcStamp();
+            std::filesystem::path aside;
+            for (int n = 1;; ++n) {
+                aside = dbFile.string() + ".damaged-" + stamp + (n > 1 ? "-" + std::to_string(n) : "");
+                if (!std::filesystem::exists(aside)) {
+                    break;
+                }
+            }
+            std::error_code error;
+            std::filesystem::rename(dbFile, aside, error);
+            if (!error) {
+                for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+                    const std::filesystem::path companion = dbFile.string() + suffix;
+                    std::error_code missing;
+                    if (std::filesystem::exists(companion, missing)) {
+                        std::filesystem::rename(companion, aside.string() + suffix, missing);
+                        if (missing) {
+                            LogQuietly(true, Describe(companion, "cannot be moved aside", missing.message()));
+                        }
+                    }
+                }
+                LogQuietly(true, Describe(dbFile, "was damaged",
+                                          "kept as " + aside.string() + "; a fresh store is started"));
+                try {
+                    auto fresh = std::make_unique<SettingsStore>(dbFile);
+                    fresh->m_DamagedCopy = aside;
+                    fresh->Notice(StoreNotice::DamagedReplaced);
+                    return fresh;
+                } catch (const StorageError& again) {
+                    LogQuietly(true, again.what());
+                }
+            } else {
+                LogQuietly(true, Describe(dbFile, "cannot be moved aside", error.message()));
+            }
+        } else {
+            LogQuietly(true, e.what());
+        }
+    }
+    // Nothing is written over a file that could not be opened: this run keeps its progress in memory.
+    std::unique_ptr<SettingsStore> detached(new SettingsStore(dbFile, DetachedTag{}));
+    detached->Notice(StoreNotice::Unavailable);
+    LogQuietly(true, Describe(dbFile, "cannot be used", "this run's progress is kept in memory only"));
+    return detached;
+}
+
 void SettingsStore::Fail(std::string_view what, int code) const {
-    std::string reason = m_Db ? sqlite3_errmsg(m_Db.get()) : sqlite3_errstr(code);
+    // SQLite's message belongs to the last call on the connection; after another call it describes that.
+    std::string reason = m_Db && sqlite3_extended_errcode(m_Db.get()) == code ? sqlite3_errmsg(m_Db.get())
+                                                                              : sqlite3_errstr(code);
     reason += " (SQLite code ";
     reason += std::to_string(code);
     reason += ")";
-    throw StorageError(Describe(m_File, what, reason));
+    throw StorageError(Describe(m_File, what, reason), KindOf(code));
 }
 
 SettingsStore::StatementPtr SettingsStore::Prepare(std::string_view sql, bool keep) {
@@ -179,12 +312,46 @@ void SettingsStore::Execute(std::string_view sql) {
     }
 }
 
-template <typename BindValues>
-void SettingsStore::Run(sqlite3_stmt* statement, std::string_view key, BindValues bindValues) {
+void SettingsStore::LoadRows() {
+    const StatementPtr select = Prepare("SELECT key, kind, value FROM settings");
+    Rows rows;
+    int code = sqlite3_step(select.get());
+    while (code == SQLITE_ROW) {
+        Row row;
+        const std::string_view kind = ColumnText(select.get(), 1);
+        const int type = sqlite3_column_type(select.get(), 2);
+        if (kind == KIND_INT && type == SQLITE_INTEGER) {
+            row.kind = Row::Kind::Int;
+            row.number = sqlite3_column_int64(select.get(), 2);
+        } else {
+            row.kind = kind == KIND_STRING && type == SQLITE_TEXT ? Row::Kind::String : Row::Kind::Mismatched;
+            row.text = std::string(ColumnText(select.get(), 2));
+        }
+        rows.insert_or_assign(std::string(ColumnText(select.get(), 0)), std::move(row));
+        code = sqlite3_step(select.get());
+    }
+    if (code != SQLITE_DONE) {
+        Fail("cannot read", code);
+    }
+    m_Rows = std::move(rows);
+}
+
+void SettingsStore::WriteOne(const StoreChange& change) {
+    sqlite3_stmt* statement = change.value ? m_Put.get() : m_Delete.get();
     const StatementUse use(statement);
-    int code = BindText(statement, 1, key);
-    if (code == SQLITE_OK) {
-        code = bindValues(statement);
+    int code = BindText(statement, 1, change.key);
+    if (code == SQLITE_OK && change.value) {
+        if (const int* number = std::get_if<int>(&*change.value)) {
+            code = BindText(statement, 2, KIND_INT);
+            if (code == SQLITE_OK) {
+                code = sqlite3_bind_int64(statement, 3, *number);
+            }
+        } else {
+            code = BindText(statement, 2, KIND_STRING);
+            if (code == SQLITE_OK) {
+                code = BindText(statement, 3, std::get<std::string>(*change.value));
+            }
+        }
     }
     if (code != SQLITE_OK) {
         Fail("cannot bind a value", code);
@@ -195,129 +362,241 @@ void SettingsStore::Run(sqlite3_stmt* statement, std::string_view key, BindValue
     }
 }
 
-int SettingsStore::GetInt(std::string_view key, int defaultValue) {
-    const StatementUse use(m_Get.get());
-    if (const int code = BindText(m_Get.get(), 1, key); code != SQLITE_OK) {
-        Fail("cannot bind a key", code);
+void SettingsStore::WriteChanges(std::span<const StoreChange> changes) {
+    if (!m_Db) {
+        throw StorageError(Describe(m_File, "cannot write", "the store is not open for writing this run"),
+                           m_ReadOnly ? StorageError::Kind::ReadOnly : StorageError::Kind::Other);
     }
-    const int code = sqlite3_step(m_Get.get());
-    if (code == SQLITE_DONE) {
-        return defaultValue;
+    if (changes.size() == 1) {
+        WriteOne(changes.front());
+        return;
     }
-    if (code != SQLITE_ROW) {
-        Fail("cannot read", code);
-    }
-    if (ColumnText(m_Get.get(), 0) != KIND_INT || sqlite3_column_type(m_Get.get(), 1) != SQLITE_INTEGER) {
-        return defaultValue;
-    }
-    const sqlite3_int64 value = sqlite3_column_int64(m_Get.get(), 1);
-    if (value < INT_MIN || value > INT_MAX) {
-        return defaultValue;
-    }
-    return static_cast<int>(value);
-}
-
-std::string SettingsStore::GetString(std::string_view key, std::string_view defaultValue) {
-    const StatementUse use(m_Get.get());
-    if (const int code = BindText(m_Get.get(), 1, key); code != SQLITE_OK) {
-        Fail("cannot bind a key", code);
-    }
-    const int code = sqlite3_step(m_Get.get());
-    if (code == SQLITE_DONE) {
-        return std::string(defaultValue);
-    }
-    if (code != SQLITE_ROW) {
-        Fail("cannot read", code);
-    }
-    if (ColumnText(m_Get.get(), 0) != KIND_STRING || sqlite3_column_type(m_Get.get(), 1) != SQLITE_TEXT) {
-        return std::string(defaultValue);
-    }
-    return std::string(ColumnText(m_Get.get(), 1));
-}
-
-std::optional<std::variant<int, std::string>> SettingsStore::Get(std::string_view key) {
-    const StatementUse use(m_Get.get());
-    if (const int code = BindText(m_Get.get(), 1, key); code != SQLITE_OK) {
-        Fail("cannot bind a key", code);
-    }
-    const int code = sqlite3_step(m_Get.get());
-    if (code == SQLITE_DONE) {
-        return std::nullopt;
-    }
-    if (code != SQLITE_ROW) {
-        Fail("cannot read", code);
-    }
-    if (ColumnText(m_Get.get(), 0) == KIND_INT && sqlite3_column_type(m_Get.get(), 1) == SQLITE_INTEGER) {
-        const sqlite3_int64 value = sqlite3_column_int64(m_Get.get(), 1);
-        if (value >= INT_MIN && value <= INT_MAX) {
-            return static_cast<int>(value);
+    {
+        const StatementUse use(m_Begin.get());
+        if (const int code = sqlite3_step(m_Begin.get()); code != SQLITE_DONE) {
+            Fail("cannot start writing", code);
         }
+    }
+    try {
+        for (const StoreChange& change : changes) {
+            WriteOne(change);
+        }
+        const StatementUse use(m_Commit.get());
+        if (const int code = sqlite3_step(m_Commit.get()); code != SQLITE_DONE) {
+            Fail("cannot commit", code);
+        }
+    } catch (...) {
+        // A failed COMMIT may leave the transaction open; none of it is kept.
+        if (sqlite3_get_autocommit(m_Db.get()) == 0) {
+            const StatementUse use(m_Rollback.get());
+            sqlite3_step(m_Rollback.get());
+        }
+        throw;
+    }
+}
+
+void SettingsStore::Apply(Rows& rows, const StoreChange& change) {
+    if (!change.value) {
+        if (const auto it = rows.find(change.key); it != rows.end()) {
+            rows.erase(it);
+        }
+        return;
+    }
+    Row row;
+    if (const int* number = std::get_if<int>(&*change.value)) {
+        row.kind = Row::Kind::Int;
+        row.number = *number;
+    } else {
+        row.kind = Row::Kind::String;
+        row.text = std::get<std::string>(*change.value);
+    }
+    if (const auto it = rows.find(change.key); it != rows.end()) {
+        it->second = std::move(row);
+    } else {
+        rows.emplace(change.key, std::move(row));
+    }
+}
+
+int SettingsStore::GetInt(std::string_view key, int defaultValue) const {
+    const auto it = m_Rows.find(key);
+    if (it == m_Rows.end() || it->second.kind != Row::Kind::Int || it->second.number < INT_MIN ||
+        it->second.number > INT_MAX) {
+        return defaultValue;
+    }
+    return static_cast<int>(it->second.number);
+}
+
+std::string SettingsStore::GetString(std::string_view key, std::string_view defaultValue) const {
+    const auto it = m_Rows.find(key);
+    if (it == m_Rows.end() || it->second.kind != Row::Kind::String) {
+        return std::string(defaultValue);
+    }
+    return it->second.text;
+}
+
+std::optional<std::variant<int, std::string>> SettingsStore::Get(std::string_view key) const {
+    const auto wide = GetWide(key);
+    if (!wide) {
         return std::nullopt;
     }
-    return std::string(ColumnText(m_Get.get(), 1));
+    if (const auto* number = std::get_if<std::int64_t>(&*wide)) {
+        if (*number < INT_MIN || *number > INT_MAX) {
+            return std::nullopt;
+        }
+        return static_cast<int>(*number);
+    }
+    return std::get<std::string>(*wide);
+}
+
+std::optional<std::variant<std::int64_t, std::string>> SettingsStore::GetWide(std::string_view key) const {
+    const auto it = m_Rows.find(key);
+    if (it == m_Rows.end()) {
+        return std::nullopt;
+    }
+    if (it->second.kind == Row::Kind::Int) {
+        return it->second.number;
+    }
+    return it->second.text;
 }
 
 void SettingsStore::SetInt(std::string_view key, int value) {
-    Run(m_Put.get(), key, [value](sqlite3_stmt* statement) {
-        const int code = BindText(statement, 2, KIND_INT);
-        return code != SQLITE_OK ? code : sqlite3_bind_int64(statement, 3, value);
-    });
+    const StoreChange change{std::string(key), value};
+    WriteChanges(std::span(&change, 1));
+    Apply(m_Rows, change);
+    m_Pending.erase(change.key);
 }
 
 void SettingsStore::SetString(std::string_view key, std::string_view value) {
-    Run(m_Put.get(), key, [value](sqlite3_stmt* statement) {
-        const int code = BindText(statement, 2, KIND_STRING);
-        return code != SQLITE_OK ? code : BindText(statement, 3, value);
-    });
+    const StoreChange change{std::string(key), std::string(value)};
+    WriteChanges(std::span(&change, 1));
+    Apply(m_Rows, change);
+    m_Pending.erase(change.key);
 }
 
-bool SettingsStore::HasKey(std::string_view key) {
-    const StatementUse use(m_Has.get());
-    if (const int code = BindText(m_Has.get(), 1, key); code != SQLITE_OK) {
-        Fail("cannot bind a key", code);
-    }
-    const int code = sqlite3_step(m_Has.get());
-    if (code != SQLITE_ROW && code != SQLITE_DONE) {
-        Fail("cannot read", code);
-    }
-    return code == SQLITE_ROW;
+bool SettingsStore::HasKey(std::string_view key) const {
+    return m_Rows.find(key) != m_Rows.end();
 }
 
 void SettingsStore::DeleteKey(std::string_view key) {
-    Run(m_Delete.get(), key, [](sqlite3_stmt*) { return SQLITE_OK; });
+    const StoreChange change{std::string(key), std::nullopt};
+    WriteChanges(std::span(&change, 1));
+    Apply(m_Rows, change);
+    m_Pending.erase(change.key);
 }
 
 void SettingsStore::DeleteAll() {
+    if (!m_Db) {
+        WriteChanges({});
+    }
     const StatementUse use(m_DeleteAll.get());
     const int code = sqlite3_step(m_DeleteAll.get());
     if (code != SQLITE_DONE) {
         Fail("cannot write", code);
     }
+    m_Rows.clear();
+    m_Pending.clear();
 }
 
-std::vector<std::string> SettingsStore::Keys() {
-    const StatementUse use(m_Keys.get());
+std::vector<std::string> SettingsStore::Keys() const {
     std::vector<std::string> keys;
-    int code = sqlite3_step(m_Keys.get());
-    while (code == SQLITE_ROW) {
-        keys.emplace_back(ColumnText(m_Keys.get(), 0));
-        code = sqlite3_step(m_Keys.get());
-    }
-    if (code != SQLITE_DONE) {
-        Fail("cannot read", code);
+    keys.reserve(m_Rows.size());
+    for (const auto& [key, row] : m_Rows) {
+        keys.push_back(key);
     }
     return keys;
 }
 
+void SettingsStore::Notice(StoreNotice notice) {
+    m_Notices.push_back(notice);
+}
+
+std::vector<StoreNotice> SettingsStore::TakeNotices() {
+    return std::exchange(m_Notices, {});
+}
+
+bool SettingsStore::Commit(std::span<const StoreChange> changes) noexcept {
+    try {
+        for (const StoreChange& change : changes) {
+            Apply(m_Rows, change);
+            m_Pending.insert_or_assign(change.key, change.value);
+        }
+    } catch (...) {
+        return false;
+    }
+    if (!m_Db || m_Failing) {
+        return false;
+    }
+    return WritePending(false);
+}
+
+bool SettingsStore::WritePending(bool atSavePoint) noexcept {
+    if (m_Pending.empty()) {
+        return true;
+    }
+    try {
+        std::vector<StoreChange> all;
+        all.reserve(m_Pending.size());
+        for (const auto& [key, value] : m_Pending) {
+            all.push_back(StoreChange{key, value});
+        }
+        if (atSavePoint) {
+            sqlite3_busy_timeout(m_Db.get(), OPEN_BUSY_TIMEOUT_MS / 4);
+        }
+        try {
+            WriteChanges(all);
+        } catch (...) {
+            sqlite3_busy_timeout(m_Db.get(), WRITE_BUSY_TIMEOUT_MS);
+            throw;
+        }
+        sqlite3_busy_timeout(m_Db.get(), WRITE_BUSY_TIMEOUT_MS);
+        m_Pending.clear();
+        if (m_Failing) {
+            m_Failing = false;
+            LogQuietly(false, Describe(m_File, "written again", "everything kept in memory is now stored"));
+        }
+        return true;
+    } catch (const std::exception& e) {
+        LogQuietly(true, std::string(e.what()) + "; " + std::to_string(m_Pending.size()) +
+                             " key(s) kept in memory until the next save point");
+    } catch (...) {
+    }
+    if (!m_Failing || atSavePoint) {
+        Notice(StoreNotice::SaveFailed);
+    }
+    m_Failing = true;
+    return false;
+}
+
+bool SettingsStore::SavePoint() noexcept {
+    if (!m_Db) {
+        return false;
+    }
+    const bool written = WritePending(true);
+    try {
+        Flush();
+    } catch (const std::exception& e) {
+        // What was committed survives a crash of the game already; only a power loss could take it now.
+        LogQuietly(true, e.what());
+    }
+    return written;
+}
+
 void SettingsStore::Flush() {
+    if (!m_Db) {
+        WriteChanges({});
+    }
     Execute("PRAGMA synchronous=FULL");
     int logFrames = 0;
     int checkpointedFrames = 0;
     const int code = sqlite3_wal_checkpoint_v2(m_Db.get(), nullptr, SQLITE_CHECKPOINT_FULL, &logFrames,
                                                &checkpointedFrames);
+    // Read now: restoring the mode below replaces the connection's last error.
+    const std::string checkpointError = code != SQLITE_OK ? sqlite3_errmsg(m_Db.get()) : "";
     const int restoreCode = sqlite3_exec(m_Db.get(), "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     if (code != SQLITE_OK) {
-        Fail("cannot make durable", code);
+        throw StorageError(Describe(m_File, "cannot make durable",
+                                    checkpointError + " (SQLite code " + std::to_string(code) + ")"),
+                           KindOf(code));
     }
     if (restoreCode != SQLITE_OK) {
         Fail("cannot restore synchronous=NORMAL", restoreCode);
@@ -338,6 +617,9 @@ void SettingsStore::Flush() {
 }
 
 bool SettingsStore::IntegrityOk() {
+    if (!m_Db) {
+        return false;
+    }
     const StatementPtr check = Prepare("PRAGMA integrity_check");
     const StatementUse use(check.get());
     const int code = sqlite3_step(check.get());
@@ -345,6 +627,12 @@ bool SettingsStore::IntegrityOk() {
         Fail("cannot check", code);
     }
     return ColumnText(check.get(), 0) == "ok";
+}
+
+void SettingsStore::LimitPages(int pages) {
+    if (m_Db) {
+        Execute("PRAGMA max_page_count=" + std::to_string(pages > 0 ? pages : 1073741823));
+    }
 }
 
 } // namespace tw

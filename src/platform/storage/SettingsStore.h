@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -17,36 +20,112 @@ namespace tw {
 // A store that cannot be opened, read or written. The message names the file and SQLite's reason.
 class StorageError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    enum class Kind {
+        // Not a database, or a database with damaged pages.
+        Damaged,
+        // Another connection holds a lock for longer than the store waits.
+        Locked,
+        // The file or its directory cannot be written.
+        ReadOnly,
+        // The disk, a quota or the page limit is full.
+        Full,
+        Other,
+    };
+    StorageError(const std::string& message, Kind kind = Kind::Other)
+        : std::runtime_error(message), m_Kind(kind) {}
+    Kind GetKind() const { return m_Kind; }
+
+private:
+    Kind m_Kind;
+};
+
+// What the player should be told about the store, once each time it happens.
+enum class StoreNotice {
+    // A write failed; the values are kept in memory and written at the next save point.
+    SaveFailed,
+    // The file was damaged; it was moved aside whole and a fresh store started.
+    DamagedReplaced,
+    // The file cannot be written; this run's progress stays in memory.
+    ReadOnly,
+    // The file could not be opened at all; this run's progress stays in memory.
+    Unavailable,
+};
+
+// One key to write, or to delete when value is empty.
+struct StoreChange {
+    std::string key;
+    std::optional<std::variant<int, std::string>> value;
 };
 
 // The persistent key-value settings: ints and strings in one SQLite file (WAL, synchronous=NORMAL).
-// Every Set/Delete is committed when it returns, so it survives a crash of the program; Flush() makes
-// everything so far survive a power loss too. One thread at a time; one store object per file.
+//
+// Every key is also held in memory, read from the file once at open: reads never touch the disk and never
+// fail. Set/Delete write through and throw StorageError when the write fails (nothing changes then).
+// Commit() is the game's way to write: several keys in one transaction, never throws, and when the write
+// fails the values stay in memory (reads see them) and are written with the next Commit() or SavePoint().
+//
+// Checkpoints run at save points (Flush, SavePoint), not inside a write, so a write does not stall a frame;
+// only a WAL grown past WAL_CHECKPOINT_PAGES without one is checkpointed by SQLite itself.
+// One thread at a time; one store object per file.
 class SettingsStore {
 public:
+    // How long a write waits for another connection's lock before it fails.
+    static constexpr int WRITE_BUSY_TIMEOUT_MS = 50;
+    // Opening and save points may wait longer: no frame is running.
+    static constexpr int OPEN_BUSY_TIMEOUT_MS = 1000;
+    static constexpr int WAL_CHECKPOINT_PAGES = 10000;
+
     // $XDG_DATA_HOME/tarnwick, else $HOME/.local/share/tarnwick. Throws StorageError when neither is set.
     static std::filesystem::path DefaultDataDir();
 
     // Creates the directories and the file when missing. Never empties or recreates an existing file:
     // one that is not a database, is corrupt or cannot be read throws StorageError and is left as it was.
-    explicit SettingsStore(std::filesystem::path dbFile);
+    // readOnly opens the file without ever writing it (as a write-protected file is opened).
+    explicit SettingsStore(std::filesystem::path dbFile, bool readOnly = false);
     ~SettingsStore();
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
 
+    // The store the game runs on, which always opens: a damaged file is moved aside whole (with its -wal
+    // and -shm) under a name with the UTC time and a fresh store starts; a read-only file is read and then
+    // kept in memory only; a file that cannot be opened at all gives an empty store in memory only. Each
+    // of these leaves a notice. Nothing is ever deleted.
+    static std::unique_ptr<SettingsStore> OpenForGame(const std::filesystem::path& dbFile);
+
     // A key stored with the other kind reads as the default, as with the usual engine preferences.
-    int GetInt(std::string_view key, int defaultValue = 0);
-    std::string GetString(std::string_view key, std::string_view defaultValue = "");
-    // The value as stored, whichever kind it is; nothing when the key is absent (dumps and tools).
-    std::optional<std::variant<int, std::string>> Get(std::string_view key);
+    int GetInt(std::string_view key, int defaultValue = 0) const;
+    std::string GetString(std::string_view key, std::string_view defaultValue = "") const;
+    // The value as stored, whichever kind it is; nothing when the key is absent or holds an integer
+    // beyond 32 bits (dumps and tools).
+    std::optional<std::variant<int, std::string>> Get(std::string_view key) const;
+    // The value as stored with integers at full width; nothing when absent.
+    std::optional<std::variant<std::int64_t, std::string>> GetWide(std::string_view key) const;
     void SetInt(std::string_view key, int value);
     void SetString(std::string_view key, std::string_view value);
-    bool HasKey(std::string_view key);
+    bool HasKey(std::string_view key) const;
     void DeleteKey(std::string_view key);
     void DeleteAll();
     // Sorted bytewise, for dumps.
-    std::vector<std::string> Keys();
+    std::vector<std::string> Keys() const;
+
+    // Writes these changes together in one transaction, with every change still waiting from an earlier
+    // failure. Never throws. The values are in memory at once; false when they could not be written (the
+    // reason is logged and a SaveFailed notice left at the start of a run of failures). While writes are
+    // failing, later commits only add to memory, so a held lock does not stall frame after frame; the
+    // next SavePoint() tries again.
+    bool Commit(std::span<const StoreChange> changes) noexcept;
+    // A save point: writes whatever is still waiting, then makes the store durable against power loss.
+    // Never throws; false when something is still only in memory.
+    bool SavePoint() noexcept;
+    // Keys written in memory but not yet in the file.
+    bool HasUnsavedChanges() const { return !m_Pending.empty(); }
+    // True when this run can never write the file (read-only, or not opened); everything stays in memory.
+    bool IsDetached() const { return m_Db == nullptr; }
+    bool IsReadOnly() const { return m_ReadOnly; }
+    // The notices left since the last call, oldest first.
+    std::vector<StoreNotice> TakeNotices();
+    // Where a damaged store was moved to when this one was opened; empty otherwise.
+    const std::filesystem::path& DamagedCopy() const { return m_DamagedCopy; }
 
     // Durable against power loss: a full WAL checkpoint under synchronous=FULL (the WAL is fsynced,
     // copied into the database file, which is fsynced), then back to NORMAL. The first call also fsyncs
@@ -56,6 +135,9 @@ public:
 
     // PRAGMA integrity_check says "ok".
     bool IntegrityOk();
+
+    // Caps the file at this many pages, as a full disk would (tests; 0 restores SQLite's default).
+    void LimitPages(int pages);
 
     const std::filesystem::path& File() const { return m_File; }
 
@@ -68,22 +150,45 @@ private:
     };
     using StatementPtr = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
+    // One stored row as read: an int row, a string row, or a row whose value does not match its kind
+    // (only Get() shows it, as text).
+    struct Row {
+        enum class Kind { Int, String, Mismatched } kind = Kind::String;
+        std::int64_t number = 0;
+        std::string text;
+    };
+    using Rows = std::map<std::string, Row, std::less<>>;
+
+    struct DetachedTag {};
+    SettingsStore(std::filesystem::path dbFile, DetachedTag);
+
     [[noreturn]] void Fail(std::string_view what, int code) const;
     // keep: the statement lives as long as the store and is reused for every call.
     StatementPtr Prepare(std::string_view sql, bool keep = false);
     void Execute(std::string_view sql);
-    // Binds ?1 = key and runs the statement once, then resets it; bindValues binds the rest.
-    template <typename BindValues>
-    void Run(sqlite3_stmt* statement, std::string_view key, BindValues bindValues);
+    void LoadRows();
+    // Writes the changes in one transaction (a lone change without BEGIN/COMMIT); throws, rolls back.
+    void WriteChanges(std::span<const StoreChange> changes);
+    void WriteOne(const StoreChange& change);
+    static void Apply(Rows& rows, const StoreChange& change);
+    void Notice(StoreNotice notice);
+    bool WritePending(bool atSavePoint) noexcept;
 
     std::filesystem::path m_File;
     std::unique_ptr<sqlite3, DatabaseCloser> m_Db;
-    StatementPtr m_Get;
     StatementPtr m_Put;
-    StatementPtr m_Has;
     StatementPtr m_Delete;
     StatementPtr m_DeleteAll;
-    StatementPtr m_Keys;
+    StatementPtr m_Begin;
+    StatementPtr m_Commit;
+    StatementPtr m_Rollback;
+    Rows m_Rows;
+    // Written in memory, not yet in the file: the latest value of each key (empty: deleted).
+    std::map<std::string, std::optional<std::variant<int, std::string>>, std::less<>> m_Pending;
+    std::vector<StoreNotice> m_Notices;
+    std::filesystem::path m_DamagedCopy;
+    bool m_Failing = false;
+    bool m_ReadOnly = false;
     bool m_DirectorySynced = false;
 };
 

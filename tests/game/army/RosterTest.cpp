@@ -316,8 +316,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BagCase{"StoredPlusOne", 5, 2, 1, {true, true, true, false, false}, 3},
                       // Four characters, four bags: one more pickup adds no bag and no count.
                       BagCase{"EveryoneCarriesOne", 4, 4, 1, {true, true, true, true}, 4},
-                      // More counted than carried (characters lost in a battle): the count keeps its value.
-                      BagCase{"MoreCountedThanCharacters", 3, 5, 0, {true, true, true}, 5}),
+                      // More stored than characters: the count is brought down to the army at load.
+                      BagCase{"MoreCountedThanCharacters", 3, 5, 0, {true, true, true}, 3}),
     army_test::ByName());
 
 TEST(BagsOnTheWay, AGapInTheFileIsFilledFirst) {
@@ -386,8 +386,9 @@ INSTANTIATE_TEST_SUITE_P(Exchange, HandIn,
                          ::testing::Values(DropCase{"ThreeBags", 5, 3, 36, 4, 0, 40, 0},
                                            // No bags: nothing is handed in, the material stays carried.
                                            DropCase{"NoBags", 5, 0, 36, 4, 0, 4, 36},
-                                           // Only the shown bags come off; the extra two stay counted.
-                                           DropCase{"MoreCountedThanShown", 3, 5, 50, 0, 2, 50, 0}),
+                                           // More stored than characters: brought down to the army at
+                                           // load, so every counted bag is shown and comes off.
+                                           DropCase{"MoreCountedThanShown", 3, 5, 50, 0, 0, 50, 0}),
                          army_test::ByName());
 
 // --- Range ring, weapons, dancing ---------------------------------------------------------------------

@@ -72,6 +72,8 @@ struct ReadCase {
     const char* name;
     const char* text;
     Player expected;
+    // An army stored as none starts with the starting size, with a warning.
+    std::size_t warnings = 0;
 };
 
 class ReadableText : public SaveRecord, public ::testing::WithParamInterface<ReadCase> {};
@@ -84,7 +86,7 @@ TEST_P(ReadableText, ReadsAndWritesNothing) {
     // A successful load leaves the stored text exactly as it was.
     EXPECT_EQ(Stored(), GetParam().text);
     EXPECT_EQ(t.Settings().Keys(), std::vector<std::string>{std::string(PlayerData::PLAYER_PREFS_SAVE_KEY)});
-    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(warnings.size(), GetParam().warnings);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -96,18 +98,18 @@ INSTANTIATE_TEST_SUITE_P(
             R"("m_SnakeSizeLvl":6,"m_MainBaseCapacityLvl":5,"m_MainBaseUpgradeLvl":4,"m_ResourcesCount":3,)"
             R"("m_CoinCount":2,"m_SnakeCount":1})",
             Player{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
-        ReadCase{"MissingMembersAreZero", R"({"m_CoinCount":7})", Player{0, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        ReadCase{"EmptyObject", R"({})", Player{}},
+        ReadCase{"MissingMembersAreZero", R"({"m_CoinCount":7})", Player{5, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1},
+        ReadCase{"EmptyObject", R"({})", Player{5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1},
         ReadCase{"RepeatsOutsideOurMembersDoNotMatter",
                  R"({"m_Hat":1,"m_Hat":2,"m_Box":{"m_CoinCount":1,"m_CoinCount":2},"m_CoinCount":6})",
-                 Player{0, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+                 Player{5, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1},
         ReadCase{
             "UnknownMembersIgnored",
             R"({"m_SnakeCount":3,"m_Hat":"red","m_Nested":{"m_CoinCount":9},"m_Fraction":0.5,"m_CoinCount":4})",
             Player{3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         ReadCase{"WhitespaceAndExtremes",
                  " {\n \"m_CoinCount\" : -2147483648 , \"m_FarmSize\": 2147483647 }\n",
-                 Player{0, INT32_MIN, 0, 0, 0, 0, 0, 0, INT32_MAX, 0, 0}}),
+                 Player{5, INT32_MIN, 0, 0, 0, 0, 0, 0, INT32_MAX, 0, 0}, 1}),
     [](const ::testing::TestParamInfo<ReadCase>& param) { return std::string(param.param.name); });
 
 struct BadCase {
