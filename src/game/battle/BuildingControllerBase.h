@@ -1,13 +1,13 @@
 #pragma once
 
+#include "game/presentation/FloatingIndicator.h"
+#include "game/presentation/FloatingText.h"
 #include "platform/core/Component.h"
 #include "platform/core/Reflection.h"
 
 #include <glm/vec3.hpp>
 
 class FlashEffect;
-class FloatingIndicator;
-class FloatingText;
 
 // One of the player's damageable structures. Enemies walk at the nearest one and attack it; it shows an
 // off-screen arrow when hit and its health as a number during a battle, and when its health is gone it

@@ -101,7 +101,7 @@ TEST_F(Buildings, HealthNumbersComeWithTheBattleShowWholePointsAndGoAtTheFall) {
     tower.TakeDamage(2.0f);
     b.f.t.Step();
     EXPECT_EQ(HealthText(tower), "10") << "10.7 cut toward zero";
-    const tw::Ref<FloatingUIBase> number = tower.m_Healthbar;
+    const tw::Ref<FloatingText> number = tower.m_Healthbar;
     tower.TakeDamage(11.0f);
     b.f.t.Step();
     EXPECT_FALSE(number) << "the number goes with the building";
