@@ -14,6 +14,7 @@ namespace tw {
 class IAudioMixer;
 }
 class ArmyBarracksController;
+class FarmLvlUpgrade;
 
 // The heads-up display and the game's screens: the start overlay, the coin and material counters, the
 // next-battle label, the battle progress bar, announcements, the won and lost screens, the settings panel
@@ -53,8 +54,9 @@ public:
     tw::IAudioMixer* m_AudioMixer = nullptr;
     // The army counter over the leader: a UI_PlayerCounter once that kind exists.
     tw::Ref<FloatingUIBase> m_PlayerCounter;
-    // m_MainBaseUpgrade (MainBaseUpgrade) and m_FarmLvlUpgrade (FarmLvlUpgrade) come with their panels.
+    // m_MainBaseUpgrade (MainBaseUpgrade) comes with the main base's panel.
     tw::Ref<ArmyBarracksController> m_BarracksUpgrade;
+    tw::Ref<FarmLvlUpgrade> m_FarmLvlUpgrade;
     tw::Ref<tw::GameObject> m_ProgressBar;
     tw::Ref<tw::UIImage> m_ProgressBarFiller;
     tw::Ref<tw::UIText> m_TxtProgressBar;
