@@ -3,7 +3,6 @@
 #include "game/core/GameProps.h"
 #include "game/core/PlayerData.h"
 #include "game/farming/FarmAreaController.h"
-#include "game/farming/FarmStorage.h"
 #include "game/presentation/CameraController.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Engine.h"
@@ -115,7 +114,7 @@ void FarmController::RandomizeYaw() {
 }
 
 void FarmController::StoreFlag() {
-    farm_storage::StoreInt(PLAYER_PREFS_KEY_HARVESTABLE(), m_IsHarvestable ? 1 : 0);
+    PlayerData::StoreInt(PLAYER_PREFS_KEY_HARVESTABLE(), m_IsHarvestable ? 1 : 0);
 }
 
 void FarmController::Reflect(tw::TypeBuilder<FarmController>& t) {

@@ -104,6 +104,8 @@ TEST(FarmPlot, AShortWalletIsEmptiedAndTheRestStaysStored) {
     EXPECT_EQ(f.StoredInt("FARM_PRICE_0"), 43);
     EXPECT_FALSE(f.Plot(0).m_IsUnlocked);
     f.Relaunch();
+    // The remaining price and the spent coins were stored together, with no save point in between.
+    EXPECT_EQ(f.Record().m_CoinCount, 0);
     EXPECT_EQ(f.Plot(0).m_CurrentUnlockPrice, 43);
     EXPECT_TRUE(f.Plot(0).m_CanPurchase);
 }
@@ -253,7 +255,11 @@ class Tiers : public ::testing::TestWithParam<TierCase> {};
 TEST_P(Tiers, EveryFiveLevelsANewCropUntilTheLastTemplate) {
     const TierCase& c = GetParam();
     FarmFixture f;
-    f.Launch({.plots = 2, .regrowTime = 10.0f, .timerMultiplier = 2.0f, .tier = 5, .record = Record(0, 1, c.farmLevel)});
+    f.Launch({.plots = 2,
+              .regrowTime = 10.0f,
+              .timerMultiplier = 2.0f,
+              .tier = 5,
+              .record = Record(0, 1, c.farmLevel)});
     const tw::Template<FarmController> crop = f.Plot(0).GetFarmToSpawn();
     EXPECT_EQ(crop.Root(), f.t.Content().FindTemplate("Crop" + std::to_string(c.tier)));
     EXPECT_FLOAT_EQ(f.Plot(0).m_HarvestableObjectRegrowTime, c.regrow);
@@ -262,8 +268,9 @@ TEST_P(Tiers, EveryFiveLevelsANewCropUntilTheLastTemplate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FarmPlot, Tiers,
-                         ::testing::Values(TierCase{0, 0, 10.0f}, TierCase{4, 0, 160.0f}, TierCase{5, 1, 10.0f},
-                                           TierCase{7, 1, 40.0f}, TierCase{10, 2, 10.0f}, TierCase{14, 2, 160.0f},
+                         ::testing::Values(TierCase{0, 0, 10.0f}, TierCase{4, 0, 160.0f},
+                                           TierCase{5, 1, 10.0f}, TierCase{7, 1, 40.0f},
+                                           TierCase{10, 2, 10.0f}, TierCase{14, 2, 160.0f},
                                            TierCase{17, 2, 40.0f}, TierCase{103, 2, 80.0f}),
                          [](const auto& p) { return "Level" + std::to_string(p.param.farmLevel); });
 
