@@ -1,6 +1,8 @@
 #include "game/army/CharController.h"
 
 #include "game/army/PlayerController.h"
+#include "game/battle/EnemyBase.h"
+#include "game/battle/ProjectileController.h"
 #include "game/core/GameManager.h"
 #include "game/core/GameProps.h"
 #include "game/core/GameState.h"
@@ -26,6 +28,7 @@ namespace {
 const int MOVE_CONDITION = tw::Animator::StringToHash("MoveCondition");
 const int MOVEMENT_SPEED = tw::Animator::StringToHash("MovementSpeed");
 const int FIRE_RATE = tw::Animator::StringToHash("FireRate");
+const int TR_ATTACK = tw::Animator::StringToHash("TR_Attack");
 
 float Lerp(float a, float b, float t) {
     return a + (b - a) * std::clamp(t, 0.0f, 1.0f);
@@ -71,9 +74,63 @@ void CharController::Start() {
 
 void CharController::Update() {
     UpdateAnimator();
-    // CheckForAttack(): target choice, ring colour, cooldown and throw start, once enemies exist.
+    CheckForAttack();
     // CheckForHarvesting(): starts and stops harvesting the crops in reach, once crops exist.
     // The tutorial checkmark turns to face the main camera, yaw only, while shown, with the tutorial.
+}
+
+void CharController::CheckForAttack() {
+    tw::MeshRenderer* ring = m_RangeIndicator.Get();
+    if (GetValidEnemy() == nullptr) {
+        // The cooldown waits for the next enemy in range.
+        if (ring != nullptr && ring->GetColor() != m_RangeNormalColor) {
+            ring->SetColor(m_RangeNormalColor);
+        }
+        return;
+    }
+    if (ring != nullptr && ring->GetColor() != m_RangeDangerColor) {
+        ring->SetColor(m_RangeDangerColor);
+    }
+    if (m_TimeSinceLastFire <= 0.0f && !m_IsFiring) {
+        m_IsFiring = true;
+        if (tw::Animator* animator = m_Animator.Get()) {
+            animator->SetTrigger(TR_ATTACK);
+            animator->SetLayerWeight(UPPER_BODY_LAYER, 1.0f);
+        }
+    } else {
+        m_TimeSinceLastFire -= GetEngine().GetTime().DeltaTime();
+    }
+}
+
+EnemyBase* CharController::GetValidEnemy() {
+    EnemyBase* best = nullptr;
+    float bestDistance = 0.0f;
+    const glm::vec3 position = GetTransform().Position();
+    for (std::size_t i = 0; i < m_AttackableEnemies.size();) {
+        EnemyBase* enemy = m_AttackableEnemies[i].Get();
+        if (enemy == nullptr) {
+            m_AttackableEnemies.erase(m_AttackableEnemies.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        const float distance = glm::distance(enemy->GetTransform().Position(), position);
+        if (best == nullptr || distance < bestDistance) {
+            best = enemy;
+            bestDistance = distance;
+        }
+        ++i;
+    }
+    return best;
+}
+
+void CharController::AddAttackable(EnemyBase* _Enemy) {
+    m_AttackableEnemies.emplace_back(_Enemy);
+}
+
+void CharController::RemoveAttackable(EnemyBase* _Enemy) {
+    const auto it = std::find(m_AttackableEnemies.begin(), m_AttackableEnemies.end(), _Enemy);
+    if (it != m_AttackableEnemies.end()) {
+        m_AttackableEnemies.erase(it);
+    }
 }
 
 float CharController::HarvestSpeedFactor() const {
@@ -281,7 +338,21 @@ void CharController::SpawnRagdoll(glm::vec3 forceDir) {
 }
 
 void CharController::ThrowProjectile() {
-    // The aimed throw at GetValidEnemy(): projectile, damage, cooldown, weapon hidden; once enemies exist.
+    const EnemyBase* target = GetValidEnemy();
+    if (target != nullptr && m_Projectile) {
+        const tw::GameObject* spawn = m_ProjectileSpawnPoint.Get();
+        const tw::Transform& from = spawn != nullptr ? spawn->GetTransform() : GetTransform();
+        if (ProjectileController* projectile =
+                GetScene().Instantiate(m_Projectile, from.Position(), from.Rotation())) {
+            projectile->SetTargetPos(target->GetTransform().Position() + m_ProjectileTargetOffset);
+            // The barracks' damage level: the template's damage times m_DamageUpgradePerLvl once per level.
+            const int level = PlayerData::m_Player ? PlayerData::m_Player->m_SnakeStrengthLvl : 0;
+            projectile->m_Damage =
+                GameProps::CalculateProgressiveFloat(projectile->m_Damage, m_DamageUpgradePerLvl, level, 0);
+        }
+        m_TimeSinceLastFire = m_AttackRate;
+        ShowHandheldObject(false);
+    }
     m_IsFiring = false;
 }
 
@@ -303,8 +374,7 @@ void CharController::SpawnCutEffect(float /*harvestDealy*/) {
 }
 
 void CharController::Reflect(tw::TypeBuilder<CharController>& t) {
-    // m_FlashEffect, m_Projectile and m_AttackableEnemies join the scene data with FlashEffect,
-    // ProjectileController and EnemyBase.
+    // m_FlashEffect joins the scene data with FlashEffect.
     t.Field("m_Animator", &CharController::m_Animator);
     t.Field("m_KinematicMover", &CharController::m_KinematicMover);
     t.Field("m_TutorialArrow", &CharController::m_TutorialArrow);
@@ -315,6 +385,7 @@ void CharController::Reflect(tw::TypeBuilder<CharController>& t) {
     t.Field("m_ScytcheObj", &CharController::m_ScytcheObj);
     t.Field("m_HandHeldWeapon", &CharController::m_HandHeldWeapon);
     t.Field("m_Hats", &CharController::m_Hats);
+    t.Field("m_Projectile", &CharController::m_Projectile);
     t.Field("m_ProjectileSpawnPoint", &CharController::m_ProjectileSpawnPoint);
     t.Field("m_ProjectileTargetOffset", &CharController::m_ProjectileTargetOffset);
     t.Field("m_PF_Ragdoll", &CharController::m_PF_Ragdoll);
@@ -349,6 +420,7 @@ void CharController::Reflect(tw::TypeBuilder<CharController>& t) {
     t.Field("m_MoveAnimSpeed", &CharController::m_MoveAnimSpeed);
     t.Field("m_MoveCondition", &CharController::m_MoveCondition);
     t.Field("m_IsFiring", &CharController::m_IsFiring);
+    t.Field("m_AttackableEnemies", &CharController::m_AttackableEnemies);
     t.Field("m_CurrentRndDist", &CharController::m_CurrentRndDist);
     t.Field("m_RndDist", &CharController::m_RndDist);
     t.Field("m_CurrentRndXOffset", &CharController::m_CurrentRndXOffset);
@@ -356,5 +428,6 @@ void CharController::Reflect(tw::TypeBuilder<CharController>& t) {
     t.Field("m_IsTutorialArrowShown", &CharController::m_IsTutorialArrowShown);
     t.Method("ThrowProjectile", &CharController::ThrowProjectile);
     t.Method("DisableUpperBody", &CharController::DisableUpperBody);
+    t.Method("ShowHandheldObject", &CharController::ShowHandheldObjectEvent);
     t.Method("SpawnCutEffect", &CharController::SpawnCutEffect);
 }

@@ -85,6 +85,15 @@ public:
     void Start() override;
     void Update() override;
 
+    // Target choice, ring colour, cooldown and the start of a throw; every frame after the animation.
+    void CheckForAttack();
+    // The nearest enemy still there among those in range (3D distance); on a tie the one added first.
+    // Entries whose enemy has gone are dropped on the way.
+    EnemyBase* GetValidEnemy();
+    void AddAttackable(EnemyBase* _Enemy);
+    // Removes the first entry of that enemy.
+    void RemoveAttackable(EnemyBase* _Enemy);
+
     // The leader's step: walks along its facing, turns towards the joystick, falls while in the air.
     void MoveCharacter(float moveMagnitude);
     void UpdateRotation();
@@ -105,6 +114,7 @@ public:
     void SpawnRagdoll(glm::vec3 forceDir);
 
     // Animation events.
+    // The release of a throw: an aimed projectile at the nearest enemy, if one is still in range.
     void ThrowProjectile();
     void DisableUpperBody();
     void SpawnCutEffect(float harvestDealy);
@@ -119,6 +129,9 @@ public:
     static void Reflect(tw::TypeBuilder<CharController>& t);
 
 private:
+    // The throw takes the axe in hand again: 1 shows it, 0 hides it.
+    void ShowHandheldObjectEvent(int show) { ShowHandheldObject(show != 0); }
+
     tw::Ref<tw::Camera> m_MainCamera; // looked up once, again only when it is gone
 };
 

@@ -3,6 +3,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/GameState.h"
 #include "game/core/PlayerData.h"
+#include "game/farming/MaterialPutDownForConversion.h"
 #include "game/presentation/CameraController.h"
 #include "game/presentation/FloatingUIBase.h"
 #include "game/presentation/GameUIController.h"
@@ -257,7 +258,7 @@ void PlayerController::DropBags() {
     }
 }
 
-void PlayerController::CreateFlyingBag(tw::GameObject* /*_Destination*/) {
+void PlayerController::CreateFlyingBag(tw::GameObject* _Destination) {
     CharController* leader = GetFirstCharacter();
     if (leader == nullptr) {
         return;
@@ -270,8 +271,10 @@ void PlayerController::CreateFlyingBag(tw::GameObject* /*_Destination*/) {
     const tw::GameObject* bag = leader->m_BagObj.Get();
     const glm::vec3 from =
         bag != nullptr ? bag->GetTransform().Position() : leader->GetTransform().Position();
-    GetScene().Instantiate(*flying, from, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
-    // The copy's flying-bag behaviour gets _Destination as its target, once the pickups exist.
+    tw::GameObject& copy = GetScene().Instantiate(*flying, from, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    if (auto* putDown = copy.GetComponent<MaterialPutDownForConversion>()) {
+        putDown->m_Destination = _Destination;
+    }
 }
 
 void PlayerController::UpdateIndicator() {

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "game/presentation/FloatingUIBase.h"
 #include "platform/core/Component.h"
 #include "platform/core/Reflection.h"
 
 #include <glm/vec3.hpp>
 
 class FlashEffect;
-class FloatingUIBase;
 
 // One of the player's damageable structures. Enemies walk at the nearest one and attack it; it shows an
 // off-screen arrow when hit and its health as a number during a battle, and when its health is gone it

@@ -261,8 +261,7 @@ void EnemyBase::OnTriggerEnter(tw::Collider& other) {
         return;
     }
     if (CharController* character = other.GetGameObject().GetComponentInParent<CharController>()) {
-        // CharController::AddAttackable(this) once the characters' combat lands.
-        character->m_AttackableEnemies.emplace_back(this);
+        character->AddAttackable(this);
     }
 }
 
@@ -271,11 +270,7 @@ void EnemyBase::OnTriggerExit(tw::Collider& other) {
         return;
     }
     if (CharController* character = other.GetGameObject().GetComponentInParent<CharController>()) {
-        // CharController::RemoveAttackable(this) once the characters' combat lands.
-        auto& list = character->m_AttackableEnemies;
-        if (auto it = std::find(list.begin(), list.end(), tw::Ref<EnemyBase>(this)); it != list.end()) {
-            list.erase(it);
-        }
+        character->RemoveAttackable(this);
     }
 }
 

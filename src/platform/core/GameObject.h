@@ -29,8 +29,9 @@ public:
     void SetLayer(int layer) { m_Layer = layer; }
 
     bool ActiveSelf() const { return m_ActiveSelf; }
-    // True when this object and all its ancestors are active.
-    bool ActiveInHierarchy() const;
+    // True when this object and all its ancestors are active (kept up to date as activity and parents
+    // change).
+    bool ActiveInHierarchy() const { return m_ActiveInHierarchy; }
     void SetActive(bool active);
 
     Transform& GetTransform() { return m_Transform; }
@@ -99,6 +100,8 @@ private:
     friend class Component;
     friend class SceneCloner;
 
+    // Recomputes the active-in-hierarchy flag of this object and, where it changed, of its subtree.
+    void RefreshActivity();
     // Runs enable/disable callbacks after this subtree's activity in hierarchy may have changed.
     void HierarchyActivityChanged(bool wasActive);
     Component* AttachComponent(std::unique_ptr<Component> component, const TypeInfo* type);
@@ -108,6 +111,7 @@ private:
     std::string m_Tag = "Untagged";
     int m_Layer = 0;
     bool m_ActiveSelf = true;
+    bool m_ActiveInHierarchy = true;
     bool m_Destroying = false;
     bool m_KeepOnLoad = false;
     Transform m_Transform;

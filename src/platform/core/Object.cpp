@@ -1,5 +1,6 @@
 #include "platform/core/Object.h"
 
+#include <stdexcept>
 #include <vector>
 
 namespace tw {
@@ -22,6 +23,10 @@ Table& GetTable() {
 }
 
 } // namespace
+
+void ThrowEmptyRef() {
+    throw std::logic_error("a reference to an object that is gone (or was never set) was followed");
+}
 
 Object::Object() {
     HandleTable::Allocate(this, m_HandleIndex, m_HandleGeneration);

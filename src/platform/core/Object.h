@@ -34,6 +34,8 @@ private:
     static void Release(std::uint32_t index);
 };
 
+[[noreturn]] void ThrowEmptyRef();
+
 // A weak reference: reads as none once its object is destroyed, and never dangles.
 template <class T> class Ref {
 public:
@@ -54,8 +56,16 @@ public:
         }
         return static_cast<T*>(HandleTable::Resolve(m_Index, m_Generation));
     }
-    T* operator->() const { return Get(); }
-    T& operator*() const { return *Get(); }
+    // Following a reference that reads as none is a fault in the caller: it throws rather than
+    // dereferencing nothing. Test with operator bool or Get() where none is expected.
+    T* operator->() const { return &**this; }
+    T& operator*() const {
+        T* object = Get();
+        if (object == nullptr) [[unlikely]] {
+            ThrowEmptyRef();
+        }
+        return *object;
+    }
     explicit operator bool() const { return Get() != nullptr; }
     void Reset() { m_Index = m_Generation = 0; }
 

@@ -99,6 +99,11 @@ private:
 
     GameObject& CreateDetached(std::string name);
     void RegisterComponent(Component& c);
+    void QueueStart(Component& c);
+    // Orders the start heap: the earliest made on top.
+    static bool MadeLater(const Component* a, const Component* b);
+    // Whether a started component gets this frame's callbacks.
+    static bool Runs(const Component* c);
     void Enable(Component& c);
     void Disable(Component& c);
     void MarkDestroying(GameObject& object);
@@ -111,7 +116,15 @@ private:
     Scheduler m_Scheduler;
     std::vector<std::unique_ptr<GameObject>> m_Objects;
     std::vector<Component*> m_Components;
+    // The components whose type overrides each every-frame callback, in the order they were made.
+    std::vector<Component*> m_Updaters;
+    std::vector<Component*> m_FixedUpdaters;
+    std::vector<Component*> m_LateUpdaters;
+    // Components enabled since their last Start check that have not started: a heap by sequence, so the
+    // starts run in the order the components were made. Components on inactive objects stay out of it.
     std::vector<Component*> m_PendingStart;
+    std::vector<Component*> m_StartLater;
+    std::uint64_t m_NextSequence = 0;
     std::vector<Ref<GameObject>> m_PendingDestroy;
     std::vector<Ref<Component>> m_PendingComponentDestroy;
     struct DelayedDestroy {

@@ -158,13 +158,18 @@ void Transform::LookAt(glm::vec3 worldTarget, glm::vec3 worldUp) {
     SetRotation(glm::quatLookAtLH(glm::normalize(dir), worldUp));
 }
 
-void Transform::DetachFromParent() {
+void Transform::Unlink() {
     if (m_Parent == nullptr) {
         return;
     }
     auto& siblings = m_Parent->m_Children;
     siblings.erase(std::find(siblings.begin(), siblings.end(), this));
     m_Parent = nullptr;
+}
+
+void Transform::DetachFromParent() {
+    Unlink();
+    m_Owner.RefreshActivity();
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
@@ -175,11 +180,12 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     const glm::vec3 worldPos = Position();
     const glm::quat worldRot = Rotation();
     const glm::vec3 worldScale = LossyScale();
-    DetachFromParent();
+    Unlink();
     m_Parent = parent;
     if (parent != nullptr) {
         parent->m_Children.push_back(this);
     }
+    m_Owner.RefreshActivity();
     if (worldPositionStays) {
         SetPosition(worldPos);
         SetRotation(worldRot);

@@ -70,6 +70,7 @@ private:
     friend class Scene;
     friend class SceneCloner;
     void DetachFromParent();
+    void Unlink(); // from the parent, leaving the activity flags to the caller
 
     GameObject& m_Owner;
     glm::vec3 m_LocalPosition{0.0f};

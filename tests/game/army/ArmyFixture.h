@@ -10,6 +10,7 @@
 #include "platform/animation/AnimatorControllerLibrary.h"
 #include "platform/core/Reflection.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "support/Checked.h"
 #include "support/TestEngine.h"
 
 #include <cstddef>
@@ -150,17 +151,21 @@ public:
         t.Step(2);
     }
 
-    PlayerController& Army() { return *PlayerController::instance; }
+    PlayerController& Army() { return tw::test::Must(PlayerController::instance, "the army"); }
     CharController& Char(std::size_t i) {
-        CharController* c = Army().m_SpawnedCharacters.at(i).Get();
-        if (c == nullptr) {
-            throw std::runtime_error("character " + std::to_string(i) + " is gone");
+        const auto& spawned = Army().m_SpawnedCharacters;
+        if (i >= spawned.size()) {
+            throw std::runtime_error("character " + std::to_string(i) + " of " +
+                                     std::to_string(spawned.size()));
         }
-        return *c;
+        return tw::test::Must(spawned[i], "character " + std::to_string(i));
     }
     tw::Transform& At(std::size_t i) { return Char(i).GetTransform(); }
-    GameManager& Game() { return *GameManager::instance; }
-    bool Shown(const tw::Ref<tw::GameObject>& object) { return object && object->ActiveSelf(); }
+    GameManager& Game() { return tw::test::Must(GameManager::instance, "the game manager"); }
+    bool Shown(const tw::Ref<tw::GameObject>& object) {
+        const tw::GameObject* o = object.Get();
+        return o != nullptr && o->ActiveSelf();
+    }
     int StoredBags() { return t.Settings().GetInt(PlayerController::RESOURCES_BAG_COUNT_SAVE_KEY, -1); }
 
     tw::AnimatorControllerLibrary library;

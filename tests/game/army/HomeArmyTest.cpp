@@ -109,8 +109,8 @@ TEST_F(HomeArmy, TheControllerNamesWhatTheCharacterDrives) {
             events.insert(std::string(clip) + ":" + e.method);
         }
     }
-    EXPECT_EQ(events, (std::set<std::string>{"Harvest:SpawnCutEffect", "Throw:ThrowProjectile",
-                                             "Throw:DisableUpperBody"}));
+    EXPECT_EQ(events, (std::set<std::string>{"Harvest:SpawnCutEffect", "Throw:ShowHandheldObject",
+                                             "Throw:ThrowProjectile", "Throw:DisableUpperBody"}));
     // Every animated path is a part of the character.
     for (const std::string& path : controller->Paths()) {
         EXPECT_NE(Char(0).GetTransform().Find(path), nullptr) << path;

@@ -8,6 +8,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Transform.h"
+#include "support/Checked.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -72,12 +73,10 @@ protected:
         ASSERT_TRUE(GameUIController::instance);
     }
     GameUIController& Ui() { return *GameUIController::instance; }
-    tw::GameObject& Find(const char* path) {
-        tw::GameObject* object = t.GetScene().Find(path);
-        EXPECT_NE(object, nullptr) << path;
-        return *object;
+    tw::GameObject& Find(const char* path) { return tw::test::Must(t.GetScene().Find(path), path); }
+    std::string Text(const char* path) {
+        return tw::test::Must(Find(path).GetComponent<tw::UIText>(), path).m_Text;
     }
-    std::string Text(const char* path) { return Find(path).GetComponent<tw::UIText>()->m_Text; }
     bool Shown(const char* path) { return Find(path).ActiveInHierarchy(); }
     bool ShownSelf(const char* path) { return Find(path).ActiveSelf(); }
     std::optional<float> Mixer() {
@@ -311,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, ProgressLabel,
 
 TEST_F(Hud, ProgressBarBeforeTheFirstSpawnReadsZeroOfZeroAndEmpties) {
     Launch();
-    tw::UIImage& fill = *Find("/Screen/Progress/Fill").GetComponent<tw::UIImage>();
+    tw::UIImage& fill = tw::test::Must(Find("/Screen/Progress/Fill").GetComponent<tw::UIImage>(), "fill");
     fill.m_FillAmount = 0.8f;
     SetState(GameState::Battle);
     Ui().StartProgressBarCounter();

@@ -1,5 +1,6 @@
 #include "Fixtures.h"
 #include "support/CaseName.h"
+#include "support/Checked.h"
 #include "support/TestEngine.h"
 
 #include <gtest/gtest.h>
@@ -57,12 +58,12 @@ TEST_F(SceneData, TemplateCopiesPointIntoThemselves) {
     GameObject& one = t.GetScene().Instantiate(*tmpl, {1, 0, 0}, glm::quat(1, 0, 0, 0));
     GameObject& two = t.GetScene().Instantiate(*tmpl);
     for (GameObject* copy : {&one, &two}) {
-        const Recorder* root = copy->GetComponent<Recorder>();
+        const Recorder& root = Must(copy->GetComponent<Recorder>(), "the copy's recorder");
         GameObject* child = &copy->GetTransform().GetChild(0)->GetGameObject();
-        EXPECT_EQ(root->m_Target.Get(), child);
-        EXPECT_EQ(root->m_Peer.Get(), child->GetComponent<Recorder>());
-        EXPECT_EQ(child->GetComponent<Recorder>()->m_Target.Get(), copy);
-        EXPECT_EQ(root->m_Value, 5);
+        EXPECT_EQ(root.m_Target.Get(), child);
+        EXPECT_EQ(root.m_Peer.Get(), child->GetComponent<Recorder>());
+        EXPECT_EQ(Must(child->GetComponent<Recorder>(), "the child's recorder").m_Target.Get(), copy);
+        EXPECT_EQ(root.m_Value, 5);
     }
     EXPECT_NE(&one, &two);
     EXPECT_FLOAT_EQ(one.GetTransform().Position().x, 1.0f);
@@ -91,8 +92,10 @@ TEST_F(SceneData, OneSceneFromSeveralFilesWithReferencesAcrossThem) {
         0);
     t.Start();
     EXPECT_EQ(t.Content().SceneCount(), 1);
-    EXPECT_EQ(t.GetScene().Find("/A")->GetComponent<Recorder>()->m_Target.Get(), t.GetScene().Find("/B"));
-    EXPECT_EQ(t.GetScene().Find("/B")->GetComponent<Recorder>()->m_Target.Get(), t.GetScene().Find("/A"));
+    EXPECT_EQ(Must(t.GetScene().Find("/A")->GetComponent<Recorder>(), "A").m_Target.Get(),
+              t.GetScene().Find("/B"));
+    EXPECT_EQ(Must(t.GetScene().Find("/B")->GetComponent<Recorder>(), "B").m_Target.Get(),
+              t.GetScene().Find("/A"));
 }
 
 struct BadData {

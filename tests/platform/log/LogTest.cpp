@@ -1,9 +1,10 @@
 #include "platform/log/Log.h"
 
+#include "support/Files.h"
+
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <spdlog/spdlog.h>
 #include <string>
 #include <unistd.h>
@@ -38,10 +39,7 @@ protected:
         std::filesystem::remove_all(m_Dir);
     }
 
-    static std::string ReadFile(const std::filesystem::path& file) {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    static std::string ReadFile(const std::filesystem::path& file) { return test::ReadBytes(file); }
 
     std::filesystem::path m_Dir;
     std::vector<Line> m_Lines;

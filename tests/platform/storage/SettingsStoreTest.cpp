@@ -1,13 +1,13 @@
 #include "platform/storage/SettingsStore.h"
 
 #include "platform/storage/StorageTestDir.h"
+#include "support/Files.h"
 
 #include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <optional>
 #include <ostream>
 #include <sqlite3.h>
@@ -20,10 +20,7 @@
 namespace tw {
 namespace {
 
-std::string ReadBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test::ReadBytes;
 
 void WriteBytes(const std::filesystem::path& file, const std::string& bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);

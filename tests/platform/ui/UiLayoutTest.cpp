@@ -1,6 +1,7 @@
 #include "platform/ui/UiLayout.h"
 
 #include "platform/graphics/GraphicsComponents.h"
+#include "support/Checked.h"
 #include "support/TestEngine.h"
 
 #include <gtest/gtest.h>
@@ -84,11 +85,11 @@ TEST_F(UiLayoutTest, ButtonsAreFoundWhereTheyAreDrawnAtAnyWindowSize) {
         EXPECT_EQ(layout.ButtonAt(glm::vec2(270, 830) * s), nullptr);
         EXPECT_EQ(layout.ButtonAt(glm::vec2(160, 880) * s), nullptr);
     }
-    UIButton* button = t.GetScene().Find("/HUD/Play")->GetComponent<UIButton>();
-    EXPECT_TRUE(button->Press());
-    EXPECT_EQ(t.GetScene().Find("/Target")->GetComponent<Tapped>()->m_Taps, 1);
-    button->m_Interactable = false;
-    EXPECT_FALSE(button->Press());
+    UIButton& button = Must(t.GetScene().Find("/HUD/Play")->GetComponent<UIButton>(), "the play button");
+    EXPECT_TRUE(button.Press());
+    EXPECT_EQ(Must(t.GetScene().Find("/Target")->GetComponent<Tapped>(), "the target").m_Taps, 1);
+    button.m_Interactable = false;
+    EXPECT_FALSE(button.Press());
 }
 
 TEST_F(UiLayoutTest, WorldCanvasElementsHangAtTheirObjectsAndShrinkWithDistance) {
