@@ -38,8 +38,8 @@ GameSession::GameSession(SessionOptions options) : m_Options(std::move(options))
     } else {
         m_Clock = std::make_unique<SystemWallClock>();
     }
-    m_AnalyticsFile =
-        std::make_unique<AnalyticsEventFile>(m_Options.dataDir / std::string(ANALYTICS_FILE_NAME));
+    m_AnalyticsFile = std::make_unique<AnalyticsEventFile>(
+        m_Options.dataDir / std::string(ANALYTICS_FILE_NAME), std::nothrow);
 }
 
 GameSession::~GameSession() {
