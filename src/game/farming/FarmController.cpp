@@ -58,10 +58,8 @@ bool FarmController::Harvest(float time) {
     }
     const glm::vec3 at = model->GetTransform().Position();
     const glm::quat noRotation(1.0f, 0.0f, 0.0f, 0.0f);
-    if (m_PickupObject) {
-        // The material's amount (m_AmountToAdd = ResourceAmount(template amount)) is set here once
-        // MaterialPickupObject exists; until then the thrown piece is only the template's own.
-        GetScene().Instantiate(m_PickupObject, at, noRotation);
+    if (MaterialPickupObject* material = GetScene().Instantiate(m_PickupObject, at, noRotation)) {
+        material->m_AmountToAdd = ResourceAmount(material->m_AmountToAdd);
     }
     if (m_HarvestVFX) {
         if (tw::GameObject* effect =
