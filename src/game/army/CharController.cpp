@@ -2,17 +2,22 @@
 
 #include "game/army/PlayerController.h"
 #include "game/battle/EnemyBase.h"
+#include "game/battle/GateController.h"
 #include "game/battle/ProjectileController.h"
 #include "game/core/GameManager.h"
 #include "game/core/GameProps.h"
 #include "game/core/GameState.h"
 #include "game/core/PlayerData.h"
 #include "game/core/Vibration.h"
+#include "game/farming/FarmAreaController.h"
+#include "game/farming/FarmController.h"
+#include "game/presentation/GameUIController.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/core/Transform.h"
+#include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/random/Random.h"
@@ -22,12 +27,14 @@
 #include <cmath>
 #include <cstddef>
 #include <glm/geometric.hpp>
+#include <string>
 
 namespace {
 
 const int MOVE_CONDITION = tw::Animator::StringToHash("MoveCondition");
 const int MOVEMENT_SPEED = tw::Animator::StringToHash("MovementSpeed");
 const int FIRE_RATE = tw::Animator::StringToHash("FireRate");
+const int IS_HARVESTING = tw::Animator::StringToHash("IsHarvesting");
 const int TR_ATTACK = tw::Animator::StringToHash("TR_Attack");
 
 float Lerp(float a, float b, float t) {
@@ -75,8 +82,8 @@ void CharController::Start() {
 void CharController::Update() {
     UpdateAnimator();
     CheckForAttack();
-    // CheckForHarvesting(): starts and stops harvesting the crops in reach, once crops exist.
-    // The tutorial checkmark turns to face the main camera, yaw only, while shown, with the tutorial.
+    CheckForHarvesting();
+    FaceCheckmarkToCamera();
 }
 
 void CharController::CheckForAttack() {
@@ -137,16 +144,8 @@ float CharController::HarvestSpeedFactor() const {
     if (!m_IsHarvesting || m_HarvestTarget.empty()) {
         return 1.0f;
     }
-    const tw::Component* crop = m_HarvestTarget.front().Get();
-    if (crop == nullptr || crop->GetTypeInfo() == nullptr) {
-        return 1.0f;
-    }
-    // Through the crop's reflected field until the crop class is here to be read directly.
-    const tw::FieldInfo* penalty = crop->GetTypeInfo()->FindField("m_MovementSpeedPenalty");
-    if (penalty == nullptr || penalty->type != &tw::ValueTypeOf<float>()) {
-        return 1.0f;
-    }
-    return *static_cast<const float*>(penalty->Get(static_cast<const void*>(crop)));
+    const FarmController* crop = m_HarvestTarget.front().Get();
+    return crop != nullptr ? crop->m_MovementSpeedPenalty : 1.0f;
 }
 
 float CharController::CameraYaw() {
@@ -365,12 +364,254 @@ void CharController::DisableUpperBody() {
     }
 }
 
-void CharController::SpawnCutEffect(float /*harvestDealy*/) {
+void CharController::CheckForHarvesting() {
+    tw::Animator* animator = m_Animator.Get();
+    for (std::size_t i = 0; i < m_HarvestTarget.size();) {
+        const FarmController* crop = m_HarvestTarget[i].Get();
+        if (crop == nullptr) {
+            m_HarvestTarget.erase(m_HarvestTarget.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        if (crop->m_IsHarvestable) {
+            if (!m_IsHarvesting) {
+                m_IsHarvesting = true;
+                if (animator != nullptr) {
+                    animator->SetBool(IS_HARVESTING, true);
+                    animator->SetLayerWeight(UPPER_BODY_LAYER, 1.0f);
+                }
+                SetShown(m_ScytcheObj, true);
+            }
+            return;
+        }
+        ++i;
+    }
+    if (m_IsHarvesting) {
+        m_IsHarvesting = false;
+        if (animator != nullptr) {
+            animator->SetLayerWeight(UPPER_BODY_LAYER, 0.0f);
+            animator->SetBool(IS_HARVESTING, false);
+        }
+        SetShown(m_ScytcheObj, false);
+    }
+}
+
+void CharController::SpawnCutEffect(float harvestDealy) {
     if (!m_IsHarvesting || m_HarvestTarget.empty()) {
         return;
     }
-    // Each harvestable crop in reach: cut effect, Harvest(harvestDealy), HitTakenVisual(), once crops exist.
+    tw::Scene& scene = GetScene();
+    const tw::Transform& transform = GetTransform();
+    // By index: a harvest may reach the plot, and from there the list, while the walk is on.
+    for (std::size_t i = 0; i < m_HarvestTarget.size(); ++i) {
+        FarmController* crop = m_HarvestTarget[i].Get();
+        if (crop == nullptr || !crop->m_IsHarvestable) {
+            continue;
+        }
+        if (const tw::GameObject* cut = m_VFXScytheCut.Root()) {
+            tw::GameObject& effect = scene.Instantiate(
+                *cut,
+                transform.Position() + GameProps::GetPersonalizedOffset(transform, m_VFXScytheCutOffset),
+                transform.Rotation());
+            scene.Destroy(effect, m_VFXScytheCutLifeTime);
+        }
+        if (crop->Harvest(harvestDealy)) {
+            continue;
+        }
+        crop->HitTakenVisual();
+        if (const tw::GameObject* hit = m_VFXCropHit.Root()) {
+            const tw::Transform& at = crop->GetTransform();
+            tw::GameObject& effect = scene.Instantiate(
+                *hit, at.Position() + GameProps::GetPersonalizedOffset(at, m_VFXCropHitOffset),
+                transform.Rotation());
+            scene.Destroy(effect, m_VFXCropHitLifetime);
+        }
+    }
     Vibration::Vibrate(static_cast<long>(m_HarvestVibrationStrength));
+}
+
+bool CharController::IsLeader() const {
+    const PlayerController* army = PlayerController::instance.Get();
+    return army != nullptr && army->GetFirstCharacter() == this;
+}
+
+void CharController::OnTriggerEnter(tw::Collider& other) {
+    const tw::GameObject& area = other.GetGameObject();
+    const std::string& tag = area.Tag();
+    if (tag == "EnemyArea") {
+        if (EnemyBase* enemy = area.GetComponentInParent<EnemyBase>()) {
+            enemy->AddAttackable(this);
+        }
+        return;
+    }
+    if (tag == "FarmTrigger") {
+        // Crops come into reach only while gathering; those already in reach stay through a battle.
+        if (InGathering()) {
+            if (FarmController* crop = area.GetComponent<FarmController>()) {
+                m_HarvestTarget.emplace_back(crop);
+            }
+        }
+        return;
+    }
+    if (tag == "CoinExchange") {
+        if (PlayerController* army = PlayerController::instance.Get()) {
+            army->DropBags();
+        }
+        return;
+    }
+    if (!IsLeader()) {
+        return; // every other zone answers the leader only
+    }
+    GameUIController* ui = GameUIController::instance.Get();
+    if (tag == "GateTrigger") {
+        if (GateController* gate = area.GetComponent<GateController>()) {
+            gate->OpenGate(true);
+        }
+    } else if (tag == "BaseUpgrade") {
+        if (ui != nullptr) {
+            ui->ShowMainBaseUpgrades(true);
+        }
+    } else if (tag == "BarracksUpgrade") {
+        if (ui != nullptr) {
+            ui->ShowBarrackUpgrades(true);
+        }
+    } else if (tag == "FarmUpgrade") {
+        // The farm panel's plot (m_FarmLvlUpgrade.m_FarmAreaController) is cleared first, once the panel
+        // exists.
+        if (ui != nullptr) {
+            ui->ShowFarmAreaUpgrade(true);
+        }
+    } else if (tag == "FarmUnlock") {
+        if (FarmAreaController* plot = area.GetComponentInParent<FarmAreaController>()) {
+            plot->StartPurchasing();
+        }
+    } else if (tag == "FarmEnter") {
+        if (FarmAreaController* plot = area.GetComponentInParent<FarmAreaController>()) {
+            plot->ShowOutline(true);
+        }
+    }
+}
+
+void CharController::OnTriggerExit(tw::Collider& other) {
+    const tw::GameObject& area = other.GetGameObject();
+    const std::string& tag = area.Tag();
+    if (tag == "EnemyArea") {
+        if (EnemyBase* enemy = area.GetComponentInParent<EnemyBase>()) {
+            enemy->RemoveAttackable(this);
+        }
+        return;
+    }
+    if (tag == "FarmTrigger") {
+        const FarmController* crop = area.GetComponent<FarmController>();
+        const auto it =
+            std::find_if(m_HarvestTarget.begin(), m_HarvestTarget.end(),
+                         [crop](const tw::Ref<FarmController>& entry) { return entry.Get() == crop; });
+        if (crop != nullptr && it != m_HarvestTarget.end()) {
+            m_HarvestTarget.erase(it);
+        }
+        return;
+    }
+    const bool leader = IsLeader();
+    if (tag == "GateTrigger") {
+        GateController* gate = area.GetComponent<GateController>();
+        if (gate == nullptr) {
+            return;
+        }
+        if (leader) {
+            gate->OpenGate(false); // begins the battle when the leader is past it
+        } else if (const PlayerController* army = PlayerController::instance.Get();
+                   army != nullptr && army->GetLastPlayer() == this) {
+            gate->UpdateVisualOnlyGate(false); // the last of the file has gone through
+        }
+        return;
+    }
+    if (!leader) {
+        return;
+    }
+    GameUIController* ui = GameUIController::instance.Get();
+    if (tag == "BaseUpgrade") {
+        if (ui != nullptr) {
+            ui->ShowMainBaseUpgrades(false);
+        }
+    } else if (tag == "BarracksUpgrade") {
+        if (ui != nullptr) {
+            ui->ShowBarrackUpgrades(false);
+        }
+    } else if (tag == "FarmUpgrade") {
+        if (ui != nullptr) {
+            ui->ShowFarmAreaUpgrade(false);
+        }
+    } else if (tag == "FarmUnlock") {
+        if (FarmAreaController* plot = area.GetComponentInParent<FarmAreaController>()) {
+            plot->StopPurchasing();
+        }
+    } else if (tag == "FarmEnter") {
+        if (FarmAreaController* plot = area.GetComponentInParent<FarmAreaController>()) {
+            plot->ShowOutline(false);
+        }
+    }
+}
+
+void CharController::ShowTutorialCheckmark() {
+    tw::GameObject* checkmark = m_TutorialCheckmark.Get();
+    if (checkmark == nullptr) {
+        return;
+    }
+    checkmark->SetActive(true);
+    // A second showing keeps the first hide: the mark goes when that one is due.
+    Invoke<&CharController::HideTutorialCheckmark>(m_CheckmarkShowTime);
+}
+
+void CharController::HideTutorialCheckmark() {
+    SetShown(m_TutorialCheckmark, false);
+}
+
+void CharController::ShowTutorialArrow(bool enable) {
+    if (enable == m_IsTutorialArrowShown) {
+        return;
+    }
+    m_IsTutorialArrowShown = enable;
+    tw::GameObject* arrow = m_TutorialArrow.Get();
+    tw::Animator* animator = arrow != nullptr ? arrow->GetComponent<tw::Animator>() : nullptr;
+    if (enable) {
+        if (arrow != nullptr) {
+            arrow->SetActive(true);
+        }
+        if (animator != nullptr) {
+            animator->Play("ScaleUp", 0, 0.0f);
+        }
+        CancelInvoke<&CharController::HideTutorialArrow>();
+    } else {
+        if (animator != nullptr) {
+            animator->Play("ScaleDown", 0, 0.0f);
+        }
+        Invoke<&CharController::HideTutorialArrow>(0.2);
+    }
+}
+
+void CharController::HideTutorialArrow() {
+    SetShown(m_TutorialArrow, false);
+}
+
+void CharController::FaceCheckmarkToCamera() {
+    tw::GameObject* checkmark = m_TutorialCheckmark.Get();
+    if (checkmark == nullptr || !checkmark->ActiveInHierarchy()) {
+        return;
+    }
+    tw::Camera* camera = m_MainCamera.Get();
+    if (camera == nullptr || !camera->IsActiveAndEnabled()) {
+        camera = tw::Camera::Main(GetScene());
+        m_MainCamera = camera;
+    }
+    if (camera == nullptr) {
+        return;
+    }
+    tw::Transform& mark = checkmark->GetTransform();
+    const glm::vec3 toCamera = camera->GetTransform().Position() - mark.Position();
+    if (toCamera.x == 0.0f && toCamera.z == 0.0f) {
+        return; // straight above or below: no yaw to take
+    }
+    mark.LookAt(camera->GetTransform().Position());
+    mark.SetRotation(tw::QuatFromEuler(glm::vec3(0.0f, tw::YawDegrees(mark.Rotation()), 0.0f)));
 }
 
 void CharController::Reflect(tw::TypeBuilder<CharController>& t) {
@@ -430,4 +671,7 @@ void CharController::Reflect(tw::TypeBuilder<CharController>& t) {
     t.Method("DisableUpperBody", &CharController::DisableUpperBody);
     t.Method("ShowHandheldObject", &CharController::ShowHandheldObjectEvent);
     t.Method("SpawnCutEffect", &CharController::SpawnCutEffect);
+    t.Method("ShowTutorialCheckmark", &CharController::ShowTutorialCheckmark);
+    t.Method("HideTutorialCheckmark", &CharController::HideTutorialCheckmark);
+    t.Method("HideTutorialArrow", &CharController::HideTutorialArrow);
 }

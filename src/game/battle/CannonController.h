@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/farming/PlayerPickupObject.h"
 #include "platform/core/Component.h"
 #include "platform/core/Reflection.h"
 #include "platform/core/Routine.h"
@@ -10,9 +11,9 @@
 // recruit onto the field after every random pause.
 class CannonController : public tw::Component {
 public:
-    tw::Template<> m_PF_PlayerPickup; // the recruit; its root carries the rigid body the throw pushes
-    float m_MinFireRate = 5.0f;       // shortest pause between throws, seconds
-    float m_MaxFireRate = 15.0f;      // longest pause
+    tw::Template<PlayerPickupObject> m_PF_PlayerPickup; // its root carries the rigid body the throw pushes
+    float m_MinFireRate = 5.0f;                         // shortest pause between throws, seconds
+    float m_MaxFireRate = 15.0f;                        // longest pause
     float m_ThrowForce = 10.0f;
     tw::Ref<tw::GameObject> m_ThrowPoint; // where the recruit appears; it flies along its forward axis
     tw::Template<> m_VFXCannon;           // optional muzzle effect

@@ -5,6 +5,7 @@
 #include "game/core/GameProps.h"
 #include "game/core/PlayerData.h"
 #include "game/core/Vibration.h"
+#include "game/upgrades/ArmyBarracksController.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
@@ -173,8 +174,10 @@ void GameUIController::ShowMainBaseUpgrades(bool /*_Show*/) {
     // m_MainBaseUpgrade->ShowUpgradePanel(_Show) once MainBaseUpgrade exists.
 }
 
-void GameUIController::ShowBarrackUpgrades(bool /*_Show*/) {
-    // m_BarracksUpgrade->ShowUpgradePanel(_Show) once ArmyBarracksController exists.
+void GameUIController::ShowBarrackUpgrades(bool _Show) {
+    if (ArmyBarracksController* barracks = m_BarracksUpgrade.Get()) {
+        barracks->ShowUpgradePanel(_Show);
+    }
 }
 
 void GameUIController::ShowFarmAreaUpgrade(bool /*_Show*/) {
@@ -296,6 +299,7 @@ void GameUIController::Reflect(tw::TypeBuilder<GameUIController>& t) {
     t.Field("m_IndicatorParent", &GameUIController::m_IndicatorParent);
     t.Field("m_IndicatorWorldParent", &GameUIController::m_IndicatorWorldParent);
     t.Field("m_PlayerCounter", &GameUIController::m_PlayerCounter);
+    t.Field("m_BarracksUpgrade", &GameUIController::m_BarracksUpgrade);
     t.Field("m_ProgressBar", &GameUIController::m_ProgressBar);
     t.Field("m_ProgressBarFiller", &GameUIController::m_ProgressBarFiller);
     t.Field("m_TxtProgressBar", &GameUIController::m_TxtProgressBar);

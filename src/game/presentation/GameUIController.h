@@ -13,6 +13,7 @@
 namespace tw {
 class IAudioMixer;
 }
+class ArmyBarracksController;
 
 // The heads-up display and the game's screens: the start overlay, the coin and material counters, the
 // next-battle label, the battle progress bar, announcements, the won and lost screens, the settings panel
@@ -52,8 +53,8 @@ public:
     tw::IAudioMixer* m_AudioMixer = nullptr;
     // The army counter over the leader: a UI_PlayerCounter once that kind exists.
     tw::Ref<FloatingUIBase> m_PlayerCounter;
-    // m_MainBaseUpgrade (MainBaseUpgrade), m_BarracksUpgrade (ArmyBarracksController) and m_FarmLvlUpgrade
-    // (FarmLvlUpgrade) come with their panels.
+    // m_MainBaseUpgrade (MainBaseUpgrade) and m_FarmLvlUpgrade (FarmLvlUpgrade) come with their panels.
+    tw::Ref<ArmyBarracksController> m_BarracksUpgrade;
     tw::Ref<tw::GameObject> m_ProgressBar;
     tw::Ref<tw::UIImage> m_ProgressBarFiller;
     tw::Ref<tw::UIText> m_TxtProgressBar;

@@ -17,7 +17,7 @@ inline float UiScaleForHeight(float screenHeight) {
     return screenHeight / UI_DESIGN_HEIGHT;
 }
 
-enum class Icon { Coin, Material, Heart, Sword, Arrow, Lock, Gear, Check };
+enum class Icon { Coin, Material, Heart, Sword, Arrow, Lock, Gear, Check, Army, Crate, Wheat };
 enum class HAlign { Left, Center, Right };
 enum class VAlign { Top, Middle, Bottom };
 // Radial fills run clockwise from twelve o'clock.

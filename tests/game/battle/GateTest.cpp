@@ -137,7 +137,8 @@ class Cannons : public ::testing::Test {
 protected:
     void Launch() {
         b.f.t.Content().AddTemplateText(
-            "Recruit", R"({"components": [{"type": "Rigidbody", "m_Mass": 2, "m_UseGravity": false}]})",
+            "Recruit",
+            R"({"components": [{"type": "PlayerPickupObject"}, {"type": "Rigidbody", "m_Mass": 2, "m_UseGravity": false}]})",
             "Recruit.json");
         b.f.t.Content().AddTemplateText("Puff", "{}", "Puff.json");
         b.Launch(CANNONS);

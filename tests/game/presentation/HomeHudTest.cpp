@@ -56,8 +56,11 @@ protected:
 
 TEST_F(HomeHud, EveryButtonCallsAHandlerOfItsTarget) {
     const std::vector<tw::UIButton*> buttons = All<tw::UIButton>();
-    // Settings, start, the two switches, done and the two go-home buttons.
-    ASSERT_EQ(buttons.size(), 7u);
+    // On the HUD itself: settings, start, the two switches, done and the two go-home buttons.
+    const auto onHud = std::count_if(buttons.begin(), buttons.end(), [](const tw::UIButton* b) {
+        return b->GetGameObject().Path().starts_with("/HudCanvas/");
+    });
+    ASSERT_EQ(onHud, 7);
     for (const tw::UIButton* button : buttons) {
         const std::string where = button->GetGameObject().Path();
         ASSERT_TRUE(button->m_Target) << where;
