@@ -2,17 +2,18 @@
 
 #include "game/presentation/GameUIController.h"
 
-void ShowGainsText(tw::Template<FloatingUIBase> GameUIController::*which, glm::vec3 at,
+void ShowGainsText(tw::Template<FloatingGainsText> GameUIController::*which, glm::vec3 at,
                    std::optional<int> amount) {
     GameUIController* ui = GameUIController::instance.Get();
     if (ui == nullptr) {
         return;
     }
-    FloatingUIBase* text = ui->CreateFloatingGainsText(ui->*which);
+    FloatingGainsText* text = ui->CreateFloatingGainsText(ui->*which);
     if (text == nullptr) {
         return;
     }
-    // The starting point and the number go through FloatingGainsText once that kind is in.
-    (void)at;
-    (void)amount;
+    text->m_StartingPoint = at;
+    if (amount) {
+        text->UpdateTxtCount(*amount);
+    }
 }

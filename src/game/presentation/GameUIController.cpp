@@ -10,6 +10,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/services/AudioMixer.h"
+#include "platform/services/InputState.h"
 #include "platform/storage/SettingsStore.h"
 #include "platform/text/NumberText.h"
 
@@ -107,6 +108,13 @@ void GameUIController::Start() {
     InitVibration();
 }
 
+void GameUIController::Update() {
+    const tw::InputState* input = GetEngine().GetServices().input;
+    if (input != nullptr && input->KeyPressed(tw::Key::Escape)) {
+        CloseOpenPanel();
+    }
+}
+
 void GameUIController::UpdateCoinsCount() {
     if (tw::UIText* text = m_CoinsTxt.Get(); text != nullptr && PlayerData::m_Player) {
         text->SetText(tw::FormatInt(PlayerData::m_Player->m_CoinCount));
@@ -184,6 +192,30 @@ void GameUIController::ShowFarmAreaUpgrade(bool /*_Show*/) {
     // m_FarmLvlUpgrade->ShowUpgradePanel(_Show) once FarmLvlUpgrade exists.
 }
 
+FloatingFillableImage*
+GameUIController::CreateFillableImage(const tw::Template<FloatingFillableImage>& _Template) {
+    return Spawn(_Template, m_IndicatorParent);
+}
+
+FloatingFillableImageWorld*
+GameUIController::CreateFillableImageWorld(const tw::Template<FloatingFillableImageWorld>& _Template) {
+    return Spawn(_Template, m_IndicatorWorldParent);
+}
+
+FloatingText* GameUIController::CreateFloatingText(const tw::Template<FloatingText>& _Template) {
+    return Spawn(_Template, m_IndicatorParent);
+}
+
+FloatingGainsText*
+GameUIController::CreateFloatingGainsText(const tw::Template<FloatingGainsText>& _Template) {
+    return Spawn(_Template, m_IndicatorParent);
+}
+
+FloatingIndicator*
+GameUIController::CreateFloatingIndicator(const tw::Template<FloatingIndicator>& _Template) {
+    return Spawn(_Template, m_IndicatorParent);
+}
+
 void GameUIController::OnClickStart() {
     tw::GameObject* panel = m_StartPanel.Get();
     if (panel == nullptr || !panel->ActiveSelf()) {
@@ -222,6 +254,15 @@ void GameUIController::OnClickVibration() {
     // Felt only when vibration has just been switched on.
     Vibration::Vibrate(VibrationStrength::Low);
     PlayClick();
+}
+
+bool GameUIController::CloseOpenPanel() {
+    tw::GameObject* panel = m_PanelSettings.Get();
+    if (panel == nullptr || !panel->ActiveInHierarchy()) {
+        return false;
+    }
+    OnClickBtnSettings();
+    return true;
 }
 
 void GameUIController::InitSound() {

@@ -46,7 +46,7 @@ inline const char* const MATERIAL = R"({"layer": "Pickup", "components": [
      "m_ForceXRange": [-1, 1], "m_ForceYRange": [3, 4], "m_ForceZRange": [-1, 1]},
     {"type": "Rigidbody", "m_Mass": 1},
     {"type": "BoxCollider", "m_Size": [0.3, 0.3, 0.3]}]})";
-inline const char* const GAIN = R"({"components": [{"type": "FloatingUIBase"}]})";
+inline const char* const GAIN = R"({"components": [{"type": "FloatingGainsText", "m_LifeTime": 60}]})";
 inline const char* const RECRUIT_CONTROLLER = R"({"parameters": [{"name": "StandUp", "type": "trigger"}],
   "layers": [{"name": "Base", "states": [{"name": "Lying"}, {"name": "Up"}],
     "transitions": [{"from": "Lying", "to": "Up", "conditions": [{"parameter": "StandUp"}]}]}]})";
