@@ -5,6 +5,7 @@
 #include "game/core/GameProps.h"
 #include "game/core/PlayerData.h"
 #include "game/core/Vibration.h"
+#include "game/farming/FarmLvlUpgrade.h"
 #include "game/upgrades/ArmyBarracksController.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -188,8 +189,10 @@ void GameUIController::ShowBarrackUpgrades(bool _Show) {
     }
 }
 
-void GameUIController::ShowFarmAreaUpgrade(bool /*_Show*/) {
-    // m_FarmLvlUpgrade->ShowUpgradePanel(_Show) once FarmLvlUpgrade exists.
+void GameUIController::ShowFarmAreaUpgrade(bool _Show) {
+    if (FarmLvlUpgrade* farm = m_FarmLvlUpgrade.Get()) {
+        farm->ShowUpgradePanel(_Show);
+    }
 }
 
 FloatingFillableImage*
@@ -341,6 +344,7 @@ void GameUIController::Reflect(tw::TypeBuilder<GameUIController>& t) {
     t.Field("m_IndicatorWorldParent", &GameUIController::m_IndicatorWorldParent);
     t.Field("m_PlayerCounter", &GameUIController::m_PlayerCounter);
     t.Field("m_BarracksUpgrade", &GameUIController::m_BarracksUpgrade);
+    t.Field("m_FarmLvlUpgrade", &GameUIController::m_FarmLvlUpgrade);
     t.Field("m_ProgressBar", &GameUIController::m_ProgressBar);
     t.Field("m_ProgressBarFiller", &GameUIController::m_ProgressBarFiller);
     t.Field("m_TxtProgressBar", &GameUIController::m_TxtProgressBar);

@@ -18,6 +18,7 @@ namespace tw {
 class IAudioMixer;
 }
 class ArmyBarracksController;
+class FarmLvlUpgrade;
 
 // The heads-up display and the game's screens: the start overlay, the coin and material counters, the
 // next-battle label, the battle progress bar, announcements, the won and lost screens, the settings panel
@@ -56,8 +57,9 @@ public:
     tw::IAudioMixer* m_AudioMixer = nullptr;
     // The army counter over the leader; the army points it at its leader and updates it.
     tw::Ref<UI_PlayerCounter> m_PlayerCounter;
-    // m_MainBaseUpgrade (MainBaseUpgrade) and m_FarmLvlUpgrade (FarmLvlUpgrade) come with their panels.
+    // m_MainBaseUpgrade (MainBaseUpgrade) comes with the main base's panel.
     tw::Ref<ArmyBarracksController> m_BarracksUpgrade;
+    tw::Ref<FarmLvlUpgrade> m_FarmLvlUpgrade;
     tw::Ref<tw::GameObject> m_ProgressBar;
     tw::Ref<tw::UIImage> m_ProgressBarFiller;
     tw::Ref<tw::UIText> m_TxtProgressBar;

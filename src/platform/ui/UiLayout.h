@@ -46,7 +46,8 @@ private:
     std::vector<UiRect> m_Blockers;
     std::vector<UiRect> m_JoystickAreas;
     bool m_HasJoystickArea = false;
-    std::vector<TextRun> m_Runs;
+    std::vector<JoystickArea*> m_AllJoystickAreas;
+    std::vector<Canvas*> m_Canvases;
     float m_Scale = 1.0f;
     glm::vec2 m_DesignSize{UI_DESIGN_WIDTH, UI_DESIGN_HEIGHT};
 };
