@@ -5,6 +5,7 @@
 #include "game/battle/WaveController.h"
 #include "game/battle/WaveFixture.h"
 #include "game/presentation/CameraController.h"
+#include "game/presentation/FlashEffect.h"
 #include "platform/animation/AnimatorController.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Transform.h"
@@ -244,6 +245,30 @@ TEST_F(BattleField, EnemyAnimationsCarryTheNamedParametersAndEvents) {
             }
         }
         EXPECT_EQ(events, e.events) << e.controller;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A hit that does not kill flashes the body; the spark removes itself.
+TEST_F(BattleField, AHitFlashesTheBodyAndItsSparkGoes) {
+    for (const char* kind : {"EnemyBrute", "EnemyBomber"}) {
+        tw::GameObject& enemy = Spawn(kind, glm::vec3(-20, 0, 100));
+        t.Step(2);
+        EnemyBase& e = Must(enemy.GetComponent<EnemyBase>(), kind);
+        ASSERT_TRUE(e.m_FlashEffect) << kind;
+        const tw::MeshRenderer& body = Must(e.m_FlashEffect->m_Renderer.Get(), "the flashing renderer");
+        const tw::Color before = body.GetColor();
+        e.TakeDamage(1.0f, glm::vec3(0, 0, -1));
+        t.Step(2);
+        EXPECT_NE(body.GetColor().r, before.r) << kind << " flashes";
+        t.StepSeconds(1.0);
+        EXPECT_EQ(body.GetColor().r, before.r) << kind << " is itself again";
+        EXPECT_EQ(battle_test::CountNamed(t.GetScene(), "EnemyHitSpark"), 0) << "the spark is gone";
+        t.GetScene().Destroy(enemy);
+        t.Step();
     }
 }
 
