@@ -299,7 +299,8 @@ TEST(PlayerPickup, ArmyFullShowsTheNoticeOnceAndStaysUntilThereIsRoom) {
     f.t.Step(2);
     recruit.OnObjectPickup();
     recruit.OnObjectPickup();
-    EXPECT_EQ(f.GainTexts(), 1u);
+    EXPECT_EQ(f.Elements("GainFull"), 1u);
+    EXPECT_EQ(f.GainTexts(), 0u);
     EXPECT_FALSE(recruit.m_CanShowFull);
     EXPECT_TRUE(recruit.GetGameObject().ActiveSelf());
     EXPECT_EQ(f.Army().SnakeSize(), 5);
