@@ -17,6 +17,7 @@
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -109,12 +110,18 @@ std::optional<tw::UtcTime> MainBaseController::StoredStart() {
     return start;
 }
 
-void MainBaseController::BeginPeriod(int leftOver) {
+void MainBaseController::BeginPeriod(int leftOver, bool withRecord) {
     m_WoodPickupStartTime = GetEngine().WallClock();
     m_LeftOverWood = leftOver;
-    // The start and the carried amount belong together, and with the record.
-    PlayerData::Store({tw::StoreChange{std::string(WOOD_SAVE_KEY), tw::FormatUtc(m_WoodPickupStartTime)},
-                       tw::StoreChange{std::string(LEFT_OVER_WOOD_SAVE_KEY), leftOver}});
+    std::vector<tw::StoreChange> changes{
+        tw::StoreChange{std::string(WOOD_SAVE_KEY), tw::FormatUtc(m_WoodPickupStartTime)},
+        tw::StoreChange{std::string(LEFT_OVER_WOOD_SAVE_KEY), leftOver}};
+    if (withRecord) {
+        PlayerData::Store(std::move(changes));
+    } else {
+        // A failed write is kept in memory and tried again at the next save point.
+        (void)GetEngine().Settings().Commit(changes);
+    }
 }
 
 void MainBaseController::AddMaterials() {
@@ -129,13 +136,13 @@ void MainBaseController::AddMaterials() {
             }
         }
         if (!StoredStart()) {
-            BeginPeriod(0);
+            BeginPeriod(0, false);
         }
     }
     // A start ahead of the clock (the device clock was set back) would produce nothing for as long: the
     // period starts again now, keeping what was carried over.
     if (GetEngine().WallClock() < m_WoodPickupStartTime) {
-        BeginPeriod(m_LeftOverWood);
+        BeginPeriod(m_LeftOverWood, false);
     }
     if (WoodPickupObject* pickup = m_CurrentWoodPickup.Get()) {
         pickup->SetCurrentWoodAmount(
@@ -151,7 +158,8 @@ void MainBaseController::ResetPickupTimer() {
 
 void MainBaseController::ResetPickupTimerAfterUpgrade() {
     const WoodPickupObject* pickup = m_CurrentWoodPickup.Get();
-    BeginPeriod(pickup != nullptr ? static_cast<int>(pickup->GetCurrentWoodAmount()) : 0);
+    // With the record: the purchase that led here has just spent the coins.
+    BeginPeriod(pickup != nullptr ? static_cast<int>(pickup->GetCurrentWoodAmount()) : 0, true);
 }
 
 void MainBaseController::OnDeath() {

@@ -75,8 +75,9 @@ public:
 private:
     // The stored start of the period, or none: missing, or a text that does not read back (one warning).
     std::optional<tw::UtcTime> StoredStart();
-    // Starts a period now, carrying leftOver, and stores both.
-    void BeginPeriod(int leftOver);
+    // Starts a period now, carrying leftOver, and stores both in one go; with the record when a purchase
+    // changed it.
+    void BeginPeriod(int leftOver, bool withRecord);
 
     bool m_WarnedUnreadableStart = false;
 };
