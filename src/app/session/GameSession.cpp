@@ -3,6 +3,7 @@
 #include "app/session/GameHooks.h"
 #include "game/GameTypes.h"
 #include "game/army/PlayerController.h"
+#include "game/presentation/AnimEvents.h"
 #include "platform/PlatformTypes.h"
 #include "platform/animation/AnimationSystem.h"
 #include "platform/core/Reflection.h"
@@ -29,6 +30,7 @@ GameSession::GameSession(SessionOptions options) : m_Options(std::move(options))
     m_Animators.Load(*m_Content);
     AnimationSystem(m_Animators).Validate(*m_Content);
     ValidateButtons(*m_Content);
+    ValidateAnimEvents(*m_Content);
     std::filesystem::create_directories(m_Options.dataDir);
     m_Settings = SettingsStore::OpenForGame(m_Options.dataDir / "settings.db");
     if (m_Options.clockStart) {

@@ -4,8 +4,8 @@
 #include "game/core/GameState.h"
 #include "game/core/PlayerData.h"
 #include "game/farming/MaterialPutDownForConversion.h"
-#include "game/presentation/FloatingUIBase.h"
 #include "game/presentation/GameUIController.h"
+#include "game/presentation/UI_PlayerCounter.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -284,7 +284,7 @@ void PlayerController::UpdateIndicator() {
     tw::MeshRenderer* indicator = leader->m_RangeIndicator.Get();
     tw::GameObject* ring = indicator != nullptr ? &indicator->GetGameObject() : nullptr;
     const GameUIController* ui = GameUIController::instance.Get();
-    FloatingUIBase* counter = ui != nullptr ? ui->m_PlayerCounter.Get() : nullptr;
+    UI_PlayerCounter* counter = ui != nullptr ? ui->m_PlayerCounter.Get() : nullptr;
     const GameState state = CurrentState();
     if (state == GameState::BattleEnd) {
         if (ring != nullptr) {
@@ -311,7 +311,7 @@ void PlayerController::UpdateIndicator() {
     if (counter->m_Target.Get() != &leader->GetGameObject()) {
         counter->m_Target = &leader->GetGameObject();
     }
-    // Its UpdateCount(SnakeSize(), m_MaxSnakeSize) comes with the UI_PlayerCounter kind of element.
+    counter->UpdateCount(SnakeSize(), m_MaxSnakeSize);
 }
 
 void PlayerController::ShowHandheldWeapons() {

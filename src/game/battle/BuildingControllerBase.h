@@ -1,6 +1,7 @@
 #pragma once
 
-#include "game/presentation/FloatingUIBase.h"
+#include "game/presentation/FloatingIndicator.h"
+#include "game/presentation/FloatingText.h"
 #include "platform/core/Component.h"
 #include "platform/core/Reflection.h"
 
@@ -23,9 +24,9 @@ public:
     glm::vec3 m_HealthBarOffset{0.0f};
     tw::Ref<FlashEffect> m_FlashEffect; // optional
     // The health number, from the start of a battle until the fall.
-    tw::Ref<FloatingUIBase> m_Healthbar;
+    tw::Ref<FloatingText> m_Healthbar;
     // The off-screen arrow, from the first frame until the fall.
-    tw::Ref<FloatingUIBase> m_Indicator;
+    tw::Ref<FloatingIndicator> m_Indicator;
     // Set at the lethal hit: a building falls once, and every later hit is ignored.
     bool m_HasFallen = false;
 

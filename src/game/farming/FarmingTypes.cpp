@@ -3,6 +3,7 @@
 #include "game/farming/CoinExchangeController.h"
 #include "game/farming/FarmAreaController.h"
 #include "game/farming/FarmController.h"
+#include "game/farming/FarmLvlUpgrade.h"
 #include "game/farming/FarmUnlock_UI.h"
 #include "game/farming/GoldPickupObject.h"
 #include "game/farming/MainBaseController.h"
@@ -18,6 +19,7 @@ void RegisterFarmingTypes(tw::TypeRegistry& registry) {
     registry.Register<FarmAreaController>("FarmAreaController");
     registry.Register<FarmController>("FarmController");
     registry.Register<FarmUnlock_UI>("FarmUnlock_UI");
+    registry.Register<FarmLvlUpgrade>("FarmLvlUpgrade");
     registry.Register<PickupObjectBase>("PickupObjectBase");
     registry.Register<GoldPickupObject>("GoldPickupObject");
     registry.Register<PlayerPickupObject>("PlayerPickupObject");

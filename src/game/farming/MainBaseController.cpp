@@ -186,7 +186,7 @@ void MainBaseController::Show(bool enable) {
     SetShown(m_Info, enable);
     if (WoodPickupObject* pickup = m_CurrentWoodPickup.Get()) {
         pickup->GetGameObject().SetActive(enable);
-        if (FloatingUIBase* counter = pickup->m_CounterBar.Get()) {
+        if (FloatingText* counter = pickup->m_CounterBar.Get()) {
             counter->GetGameObject().SetActive(enable);
         }
     }

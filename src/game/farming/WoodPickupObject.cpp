@@ -11,7 +11,6 @@
 #include "platform/core/Scene.h"
 #include "platform/core/Transform.h"
 #include "platform/text/NumberText.h"
-#include "platform/ui/UiComponents.h"
 
 #include <algorithm>
 #include <string>
@@ -36,13 +35,13 @@ void WoodPickupObject::Start() {
     if (GameUIController* ui = GameUIController::instance.Get()) {
         m_CounterBar = ui->CreateFloatingText(ui->m_PFMainBaseMaterialCounter);
     }
-    if (FloatingUIBase* counter = m_CounterBar.Get()) {
+    if (FloatingText* counter = m_CounterBar.Get()) {
         counter->m_Target = &GetGameObject();
     }
     UpdateCounter();
     if (GameManager* game = GameManager::instance.Get()) {
         game->m_ObjectsToDisableWhileInBattle.emplace_back(&GetGameObject());
-        if (FloatingUIBase* counter = m_CounterBar.Get()) {
+        if (FloatingText* counter = m_CounterBar.Get()) {
             game->m_ObjectsToDisableWhileInBattle.emplace_back(&counter->GetGameObject());
         }
     }
@@ -54,17 +53,13 @@ void WoodPickupObject::EnablePickUp() {
 }
 
 void WoodPickupObject::UpdateCounter() {
-    FloatingUIBase* counter = m_CounterBar.Get();
+    FloatingText* counter = m_CounterBar.Get();
     if (counter == nullptr) {
         return;
     }
     const MainBaseController* base = m_MainBaseController.Get();
-    const std::string text = tw::FormatFixed(_CurrentWoodAmount, 0) + "/" +
-                             tw::FormatInt(base != nullptr ? base->GetMaxCapacityCurrent() : 0);
-    // The counter's own text; FloatingText.UpdateText once that kind is in.
-    if (tw::UIText* label = counter->GetGameObject().GetComponentInChildren<tw::UIText>(true)) {
-        label->SetText(text);
-    }
+    counter->UpdateText(tw::FormatFixed(_CurrentWoodAmount, 0) + "/" +
+                        tw::FormatInt(base != nullptr ? base->GetMaxCapacityCurrent() : 0));
 }
 
 void WoodPickupObject::OnObjectPickup() {
@@ -90,7 +85,7 @@ void WoodPickupObject::OnObjectPickup() {
     if (MainBaseController* base = m_MainBaseController.Get()) {
         base->ResetPickupTimer();
     }
-    FloatingUIBase* counter = m_CounterBar.Get();
+    FloatingText* counter = m_CounterBar.Get();
     if (game != nullptr) {
         Forget(game->m_ObjectsToDisableWhileInBattle, &GetGameObject());
         if (counter != nullptr) {

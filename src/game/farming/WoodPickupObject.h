@@ -1,7 +1,7 @@
 #pragma once
 
 #include "game/farming/PickupObjectBase.h"
-#include "game/presentation/FloatingUIBase.h"
+#include "game/presentation/FloatingText.h"
 
 class MainBaseController;
 
@@ -12,8 +12,7 @@ public:
     float m_DelayTime = 0.0f;
     int m_BagsToAdd = 5;
     tw::Ref<MainBaseController> m_MainBaseController; // written by the base right after spawning
-    // The counter's element; a FloatingText once that kind is in.
-    tw::Ref<FloatingUIBase> m_CounterBar;
+    tw::Ref<FloatingText> m_CounterBar;
     bool m_CanBePickedUp = false;
     float _CurrentWoodAmount = 0.0f;
 

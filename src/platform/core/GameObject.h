@@ -7,12 +7,40 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace tw {
 
 class Scene;
 struct TypeInfo;
+
+// The registered type of a component class, or none.
+const TypeInfo* FindRegisteredType(const std::type_info& type);
+
+namespace detail {
+template <class T> const TypeInfo* RegisteredTypeOf() {
+    static const TypeInfo* type = nullptr;
+    if (type == nullptr) {
+        type = FindRegisteredType(typeid(T));
+    }
+    return type;
+}
+} // namespace detail
+
+// c as a T, or none. A final class is known by its registered type, which is much cheaper than a dynamic
+// cast: lookups over a scene's many components stay cheap.
+template <class T> T* ComponentCast(Component* c) {
+    if constexpr (std::is_final_v<T>) {
+        if (const TypeInfo* own = c->GetTypeInfo()) {
+            if (const TypeInfo* type = detail::RegisteredTypeOf<std::remove_cv_t<T>>()) {
+                return own == type ? static_cast<T*>(c) : nullptr;
+            }
+        }
+    }
+    return dynamic_cast<T*>(c);
+}
 
 // A scene object: a name, a tag, a layer, an active flag, a transform and components.
 class GameObject final : public Object {
@@ -47,7 +75,7 @@ public:
 
     template <class T> T* GetComponent() const {
         for (const auto& c : m_Components) {
-            if (auto* t = dynamic_cast<T*>(c.get()); t != nullptr && !c->m_Destroying) {
+            if (auto* t = ComponentCast<T>(c.get()); t != nullptr && !c->m_Destroying) {
                 return t;
             }
         }
@@ -55,7 +83,7 @@ public:
     }
     template <class T> void GetComponents(std::vector<T*>& out) const {
         for (const auto& c : m_Components) {
-            if (auto* t = dynamic_cast<T*>(c.get()); t != nullptr && !c->m_Destroying) {
+            if (auto* t = ComponentCast<T>(c.get()); t != nullptr && !c->m_Destroying) {
                 out.push_back(t);
             }
         }

@@ -44,6 +44,7 @@ public:
         t.m_LocalPosition = source.m_Transform.m_LocalPosition;
         t.m_LocalRotation = source.m_Transform.m_LocalRotation;
         t.m_LocalScale = source.m_Transform.m_LocalScale;
+        t.Touch();
         if (parent != nullptr) {
             t.m_Parent = parent;
             parent->m_Children.push_back(&t);
@@ -89,6 +90,7 @@ Scene::Scene(Engine* engine, const Time& time, bool live)
 Scene::~Scene() {
     m_Scheduler.Clear();
     m_Components.clear();
+    m_ByType.clear();
     m_Updaters.clear();
     m_FixedUpdaters.clear();
     m_LateUpdaters.clear();
@@ -190,6 +192,9 @@ void Scene::RegisterComponent(Component& c) {
         c.m_FrameCallbacks = c.m_Type->frameCallbacks;
     }
     m_Components.push_back(&c);
+    if (c.m_Type != nullptr) {
+        m_ByType[c.m_Type].push_back(&c);
+    }
     if ((c.m_FrameCallbacks & UPDATE_CALLBACK) != 0) {
         m_Updaters.push_back(&c);
     }
@@ -431,6 +436,9 @@ void Scene::Collect() {
     m_NeedsCollect = false;
     auto dead = [](const Component* c) { return c->m_Destroying; };
     std::erase_if(m_Components, dead);
+    for (auto& [type, list] : m_ByType) {
+        std::erase_if(list, dead);
+    }
     std::erase_if(m_Updaters, dead);
     std::erase_if(m_FixedUpdaters, dead);
     std::erase_if(m_LateUpdaters, dead);

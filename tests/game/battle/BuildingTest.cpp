@@ -1,7 +1,8 @@
 #include "game/battle/BattleFixture.h"
 #include "game/core/GameManager.h"
 #include "game/core/GameState.h"
-#include "game/presentation/FloatingUIBase.h"
+#include "game/presentation/FloatingIndicator.h"
+#include "game/presentation/FloatingText.h"
 #include "platform/ui/UiComponents.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ TEST_F(Buildings, FallOnTheThirdHitWithTheFallEffectAfterTheFallAndNothingElseFo
     EXPECT_EQ(CountNamed(b.Scene(), "Hit"), 2);
     EXPECT_FLOAT_EQ(ArrowAlpha(tower), 1.0f);
     tower.m_Indicator->GetGameObject().GetComponent<tw::UIImage>()->m_Color.a = 0.2f;
-    const tw::Ref<FloatingUIBase> arrow = tower.m_Indicator;
+    const tw::Ref<FloatingIndicator> arrow = tower.m_Indicator;
 
     tower.TakeDamage(40);
     EXPECT_EQ(tower.m_Deaths, 1);
@@ -100,7 +101,7 @@ TEST_F(Buildings, HealthNumbersComeWithTheBattleShowWholePointsAndGoAtTheFall) {
     tower.TakeDamage(2.0f);
     b.f.t.Step();
     EXPECT_EQ(HealthText(tower), "10") << "10.7 cut toward zero";
-    const tw::Ref<FloatingUIBase> number = tower.m_Healthbar;
+    const tw::Ref<FloatingText> number = tower.m_Healthbar;
     tower.TakeDamage(11.0f);
     b.f.t.Step();
     EXPECT_FALSE(number) << "the number goes with the building";

@@ -249,6 +249,7 @@ TEST_F(Economy, CollectingTwelvePointSevenGivesTwelveAndTheBagsAndANewPeriod) {
     EXPECT_EQ(f.StoredBags(), 5);
     EXPECT_FALSE(Stored(MainBaseController::WOOD_SAVE_KEY));
     EXPECT_EQ(f.GainTexts(), 1u);
+    EXPECT_EQ(f.LastGain(), "+12");
     // The material and the period's end were stored together with the record.
     const auto stored = PlayerData::FromJson(f.t.Settings().GetString(PlayerData::PLAYER_PREFS_SAVE_KEY, ""));
     ASSERT_TRUE(stored);

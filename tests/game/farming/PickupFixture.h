@@ -47,8 +47,10 @@ inline const char* const MATERIAL = R"({"layer": "Pickup", "components": [
      "m_ForceXRange": [-1, 1], "m_ForceYRange": [3, 4], "m_ForceZRange": [-1, 1]},
     {"type": "Rigidbody", "m_Mass": 1},
     {"type": "BoxCollider", "m_Size": [0.3, 0.3, 0.3]}]})";
-inline const char* const GAIN = R"({"components": [{"type": "FloatingUIBase"}]})";
-inline const char* const COUNTER = R"({"components": [{"type": "FloatingUIBase"}],
+inline const char* const GAIN =
+    R"({"components": [{"type": "FloatingGainsText", "m_LifeTime": 60, "m_TxtAmount": "Text"}],
+  "children": [{"name": "Text", "components": [{"type": "UIText"}]}]})";
+inline const char* const COUNTER = R"({"components": [{"type": "FloatingText", "m_TxtCounter": "Text"}],
   "children": [{"name": "Text", "components": [{"type": "UIText"}]}]})";
 inline const char* const RECRUIT_CONTROLLER = R"({"parameters": [{"name": "StandUp", "type": "trigger"}],
   "layers": [{"name": "Base", "states": [{"name": "Lying"}, {"name": "Up"}],
@@ -94,6 +96,16 @@ public:
         return n;
     }
     std::size_t GainTexts() { return Elements("Gain"); }
+    // The text of the newest gains text.
+    std::string LastGain() {
+        const tw::Transform& layer = GameUIController::instance->m_IndicatorParent->GetTransform();
+        for (std::size_t i = layer.ChildCount(); i-- > 0;) {
+            if (const auto* gain = layer.GetChild(i)->GetGameObject().GetComponent<FloatingGainsText>()) {
+                return gain->m_TxtAmount ? gain->m_TxtAmount->m_Text : std::string();
+            }
+        }
+        return {};
+    }
 };
 
 } // namespace pickup_test

@@ -54,6 +54,7 @@ TEST(MaterialPickup, IsCreditedAboutTwoSecondsAfterTheHarvestWhereverTheLeaderWa
     EXPECT_EQ(f.StoredBags(), 1);
     EXPECT_EQ(f.Hud().m_ResourceTxt->m_Text, std::to_string(before + 4));
     EXPECT_EQ(f.GainTexts(), 1u);
+    EXPECT_EQ(f.LastGain(), "+4");
 }
 
 TEST(MaterialPickup, LandsOnTheLeaderAtTheEndOfItsFlight) {
@@ -287,6 +288,7 @@ TEST(PlayerPickup, OfferingThreeToAnArmyWithRoomForOneAddsOneShowsThreeAndIsUsed
     ASSERT_EQ(f.Pool().m_AvailablePlayerPickup.size(), 1u);
     EXPECT_EQ(f.Pool().m_AvailablePlayerPickup[0].Get(), &recruit);
     EXPECT_EQ(f.GainTexts(), 1u);
+    EXPECT_EQ(f.LastGain(), "+3");
     ASSERT_EQ(f.t.haptics.pulses.size(), 1u);
     EXPECT_EQ(f.t.haptics.pulses[0], 30); // Tick
 }

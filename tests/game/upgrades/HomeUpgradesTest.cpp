@@ -75,3 +75,19 @@ TEST_F(HomeUpgrades, AnArmyShortOfItsMaximumSeesTheRefillCard) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(HomeUpgrades, FarmPanelOpensThroughTheHudWithTheFirstCropsMaterial) {
+    Launch(R"({"m_SnakeCount":5,"m_CoinCount":0,"m_FarmSize":1})");
+    GameUIController::instance->ShowFarmAreaUpgrade(true);
+    EXPECT_TRUE(Shown("/UpgradesCanvas/FarmCard"));
+    EXPECT_EQ(Text("/UpgradesCanvas/FarmCard/LevelRow/Label").substr(0, 1).find_first_of("0123456789"), 0u);
+    EXPECT_NE(Text("/UpgradesCanvas/FarmCard/LevelRow/Label").find("(LVL 1)"), std::string::npos);
+    EXPECT_EQ(Text("/UpgradesCanvas/FarmCard/LevelRow/Buy/Level"), "LVL 2:");
+    EXPECT_TRUE(Shown("/UpgradesCanvas/FarmCard/LevelRow/Buy/Grey"));
+    GameUIController::instance->ShowFarmAreaUpgrade(false);
+    EXPECT_FALSE(Shown("/UpgradesCanvas/FarmCard"));
+}
+
+} // namespace

@@ -5,6 +5,7 @@
 #include "support/TestEngine.h"
 
 #include <functional>
+#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
 namespace tw::test {
@@ -51,6 +52,12 @@ public:
     }
 };
 
+// A final class: lookups know it by its registered type.
+class Marker final : public Component {
+public:
+    int m_Id = 0;
+};
+
 class SceneCache : public ::testing::Test {
 public:
     void SetUp() override {
@@ -59,6 +66,7 @@ public:
         TypeRegistry::Global().Register<PrivateUpdater>("PrivateUpdater");
         TypeRegistry::Global().Register<InheritsUpdate>("InheritsUpdate");
         TypeRegistry::Global().Register<OverloadedUpdate>("OverloadedUpdate");
+        TypeRegistry::Global().Register<Marker>("Marker");
         Journal::Lines().clear();
         t.Start();
     }
@@ -318,6 +326,122 @@ TEST_F(SceneCache, AnInstantiatedTreeKeepsItsInactiveBranchesQuietUntilActivated
               (std::vector<std::string>{"Leaf.Awake", "Leaf.OnEnable", "Tree.OnDisable", "Leaf.OnDisable",
                                         "Tree.OnEnable", "Leaf.OnEnable", "Tree.FixedUpdate", "Leaf.Start",
                                         "Tree.Update", "Leaf.Update", "Tree.LateUpdate", "Leaf.LateUpdate"}));
+}
+
+// The world matrix worked out afresh from every local pose up the chain.
+glm::mat4 Composed(const Transform& t) {
+    glm::mat4 m(1.0f);
+    for (const Transform* x = &t; x != nullptr; x = x->Parent()) {
+        m = glm::translate(glm::mat4(1.0f), x->LocalPosition()) * glm::mat4_cast(x->LocalRotation()) *
+            glm::scale(glm::mat4(1.0f), x->LocalScale()) * m;
+    }
+    return m;
+}
+
+struct PoseCase {
+    std::string label;
+    std::function<void(Transform& g, Transform& p, Transform& c, Transform& other)> change;
+};
+
+class WorldMatrix : public SceneCache, public ::testing::WithParamInterface<PoseCase> {};
+
+TEST_P(WorldMatrix, FollowsEveryChangeAtOrAboveTheObject) {
+    Transform& g = S().CreateObject("G").GetTransform();
+    Transform& p = S().CreateObject("P", &g).GetTransform();
+    Transform& c = S().CreateObject("C", &p).GetTransform();
+    Transform& other = S().CreateObject("Other").GetTransform();
+    g.SetLocalPosition({1, 2, 3});
+    p.SetLocalEulerAngles({0, 90, 0});
+    c.SetLocalPosition({0, 0, 2});
+    other.SetLocalPosition({-5, 0, 0});
+    other.SetLocalScale({2, 2, 2});
+    (void)c.WorldMatrix(); // worked out once, then the change
+    GetParam().change(g, p, c, other);
+    const glm::mat4 expected = Composed(c);
+    const glm::mat4& got = c.WorldMatrix();
+    for (int col = 0; col < 4; ++col) {
+        for (int row = 0; row < 4; ++row) {
+            EXPECT_NEAR(got[col][row], expected[col][row], 1e-5f) << col << "," << row;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WorldMatrix,
+    ::testing::Values(
+        PoseCase{"nothing", [](Transform&, Transform&, Transform&, Transform&) {}},
+        PoseCase{"own position",
+                 [](Transform&, Transform&, Transform& c, Transform&) {
+                     c.SetLocalPosition({4, 0, 0});
+                 }},
+        PoseCase{"world position",
+                 [](Transform&, Transform&, Transform& c, Transform&) {
+                     c.SetPosition({4, 5, 6});
+                 }},
+        PoseCase{"parent turned",
+                 [](Transform&, Transform& p, Transform&, Transform&) {
+                     p.Rotate({0, 30, 0});
+                 }},
+        PoseCase{"grandparent moved",
+                 [](Transform& g, Transform&, Transform&, Transform&) {
+                     g.Translate({0, 0, 7});
+                 }},
+        PoseCase{"grandparent scaled",
+                 [](Transform& g, Transform&, Transform&, Transform&) {
+                     g.SetLocalScale({3, 1, 1});
+                 }},
+        PoseCase{"moved under another object",
+                 [](Transform&, Transform&, Transform& c, Transform& other) { c.SetParent(&other, false); }},
+        PoseCase{"parent moved under another object",
+                 [](Transform&, Transform& p, Transform&, Transform& other) { p.SetParent(&other, false); }},
+        PoseCase{"parent taken to the root",
+                 [](Transform&, Transform& p, Transform&, Transform&) { p.SetParent(nullptr, false); }},
+        PoseCase{"the new parent moved after the move",
+                 [](Transform&, Transform&, Transform& c, Transform& other) {
+                     c.SetParent(&other);
+                     (void)c.WorldMatrix();
+                     other.SetLocalRotation(glm::angleAxis(1.0f, glm::vec3(0, 0, 1)));
+                 }},
+        PoseCase{"the old parent moved after the move",
+                 [](Transform&, Transform& p, Transform& c, Transform& other) {
+                     c.SetParent(&other);
+                     (void)c.WorldMatrix();
+                     p.SetLocalPosition({9, 9, 9});
+                 }}),
+    [](const auto& test) { return CaseName(test.param.label); });
+
+TEST_F(SceneCache, LookupsByTypeSeeComponentsAsTheyComeAndGo) {
+    auto mark = [&](GameObject& o, int id) { o.AddComponent<Marker>()->m_Id = id; };
+    auto ids = [&](bool includeInactive) {
+        std::vector<int> out;
+        for (const Marker* m : S().FindObjectsOfType<Marker>(includeInactive)) {
+            out.push_back(m->m_Id);
+        }
+        return out;
+    };
+    GameObject& a = S().CreateObject("A");
+    GameObject& b = S().CreateObject("B");
+    mark(a, 1);
+    mark(b, 2);
+    mark(a, 3);
+    EXPECT_EQ(ids(false), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(S().FindObjectOfType<Marker>()->m_Id, 1);
+    a.SetActive(false);
+    EXPECT_EQ(ids(false), (std::vector<int>{2}));
+    EXPECT_EQ(ids(true), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(S().FindObjectOfType<Marker>()->m_Id, 2);
+    EXPECT_EQ(a.GetComponent<Marker>()->m_Id, 1);
+    S().Destroy(*b.GetComponent<Marker>());
+    EXPECT_EQ(ids(true), (std::vector<int>{1, 2, 3})); // until the frame ends
+    Frame();
+    EXPECT_EQ(ids(true), (std::vector<int>{1, 3}));
+    EXPECT_EQ(S().FindObjectOfType<Marker>(), nullptr);
+    EXPECT_EQ(b.GetComponent<Marker>(), nullptr);
+    a.SetActive(true);
+    mark(b, 4);
+    S().DestroyImmediate(a);
+    EXPECT_EQ(ids(false), (std::vector<int>{4}));
+    EXPECT_EQ(S().FindObjectOfType<Recorder>(), nullptr);
 }
 
 } // namespace
