@@ -119,10 +119,15 @@ public:
     void OnClickVibration();
     // Escape on a desktop: closes the open panel; with none open nothing happens. True when one closed.
     bool CloseOpenPanel();
+    // A developer's look at every kind of world-anchored element around the leader (the U key with --dev):
+    // two gains texts, a half-full bar and an arrow toward a point off screen, gone after a few seconds.
+    void ShowWorldUiSample();
 
     void InitSound();
     void InitVibration();
     bool IsSoundOn() const { return m_SFX_On; }
+    // The screens' and panels' button sound.
+    void PlayClick();
 
     tw::Routine IE_Announcement(std::string _Text, float _Duration);
     tw::Routine IE_UpdateProgressBar();
@@ -140,7 +145,6 @@ private:
         }
         return GetScene().Instantiate(source, &canvas->GetTransform());
     }
-    void PlayClick();
 
     bool m_SFX_On = true;
 };
