@@ -266,6 +266,10 @@ void PlayerData::DeleteStored(std::string_view key) {
     }
 }
 
+void PlayerData::StoreTogether(std::vector<tw::StoreChange> changes) {
+    CommitWithRecord(changes);
+}
+
 int PlayerData::PlayableBagCount(int stored, int armyCount) {
     std::int32_t count = stored;
     ClampField(count, 0, std::max(0, armyCount), "ResourcesBagCount");
