@@ -6,6 +6,7 @@
 #include "support/TestEngine.h"
 
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,13 @@ protected:
         t.Step(1);
     }
     void Quit() { t.GetEngine().SendQuit(); }
-    AnalitycsController& Controller() { return *AnalitycsController::m_Instance.Get(); }
+    AnalitycsController& Controller() {
+        AnalitycsController* controller = AnalitycsController::m_Instance.Get();
+        if (controller == nullptr) {
+            throw std::runtime_error("no analytics controller");
+        }
+        return *controller;
+    }
 
     tw::test::TestEngine t;
     std::vector<std::string> warnings;
