@@ -125,8 +125,8 @@ void AnalitycsController::SessionEnded() {
         }
     }
     // Together, so the count and the time of its end never part.
-    PlayerData::StoreTogether({tw::StoreChange{SESSION_NUM_SAVE_KEY, m_SessionNumber},
-                               tw::StoreChange{LAST_SESSION_TIME_SAVE_KEY, tw::FormatUtc(now)}});
+    PlayerData::Store({tw::StoreChange{SESSION_NUM_SAVE_KEY, m_SessionNumber},
+                       tw::StoreChange{LAST_SESSION_TIME_SAVE_KEY, tw::FormatUtc(now)}});
 }
 
 void AnalitycsController::CallProgressionEvent(E_ProgressionStatus progressionStatus,

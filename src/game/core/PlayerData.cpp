@@ -258,16 +258,19 @@ void PlayerData::StoreString(std::string_view key, std::string_view value) {
     }
 }
 
+void PlayerData::Store(std::vector<tw::StoreChange> changes) {
+    try {
+        CommitWithRecord(changes);
+    } catch (...) {
+    }
+}
+
 void PlayerData::DeleteStored(std::string_view key) {
     try {
         std::vector<tw::StoreChange> changes{tw::StoreChange{std::string(key), std::nullopt}};
         CommitWithRecord(changes);
     } catch (...) {
     }
-}
-
-void PlayerData::StoreTogether(std::vector<tw::StoreChange> changes) {
-    CommitWithRecord(changes);
 }
 
 int PlayerData::PlayableBagCount(int stored, int armyCount) {

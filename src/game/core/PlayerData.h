@@ -48,8 +48,8 @@ public:
     static void StoreInt(std::string_view key, int value);
     static void StoreString(std::string_view key, std::string_view value);
     static void DeleteStored(std::string_view key);
-    // Several keys (a change without a value deletes its key) and the record, in one transaction.
-    static void StoreTogether(std::vector<tw::StoreChange> changes);
+    // Several per-feature keys (a value, or none to delete) and the record, in one transaction.
+    static void Store(std::vector<tw::StoreChange> changes);
 
     // The bag count read at start, brought into 0..armyCount (one warning when it was not).
     static int PlayableBagCount(int stored, int armyCount);
