@@ -156,3 +156,17 @@ TEST_F(HomeUpgrades, MainBasePurchasesTheWalletCannotPayChangeNothing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(HomeUpgrades, AHiddenBarracksTakesItsDoorZoneWithIt) {
+    Launch(R"({"m_SnakeCount":5,"m_CoinCount":0})");
+    ArmyBarracksController::m_Instance->Show(false);
+    EXPECT_FALSE(Shown("/Barracks"));
+    EXPECT_FALSE(Shown("/BarracksUpgrades/Zone"));
+    ArmyBarracksController::m_Instance->Show(true);
+    EXPECT_TRUE(Shown("/Barracks"));
+    EXPECT_TRUE(Shown("/BarracksUpgrades/Zone"));
+}
+
+} // namespace
