@@ -53,18 +53,21 @@ TEST_F(HomeFarm, EveryTierHasItsOwnPlantThatGrowsIsHarvestedAndTakesHits) {
     ASSERT_GE(plot.m_PFFarms.size(), 3u);
     std::set<const tw::GameObject*> roots;
     for (const tw::Template<FarmController>& crop : plot.m_PFFarms) {
-        ASSERT_TRUE(crop);
-        roots.insert(crop.Root());
-        const FarmController& farm = *crop.Get();
-        EXPECT_EQ(crop.Root()->Tag(), "FarmTrigger");
-        const tw::BoxCollider* trigger = crop.Root()->GetComponent<tw::BoxCollider>();
+        const tw::GameObject* root = crop.Root();
+        const FarmController* farm = crop.Get();
+        ASSERT_NE(root, nullptr);
+        ASSERT_NE(farm, nullptr);
+        roots.insert(root);
+        EXPECT_EQ(root->Tag(), "FarmTrigger");
+        const tw::BoxCollider* trigger = root->GetComponent<tw::BoxCollider>();
         ASSERT_NE(trigger, nullptr);
         EXPECT_TRUE(trigger->m_IsTrigger);
-        ASSERT_TRUE(farm.m_HarvestableObject);
-        EXPECT_TRUE(HasStates(*farm.m_HarvestableObject, {"Grow", "Harvest", "CropHit"}));
-        EXPECT_TRUE(farm.m_MeshParent);
-        EXPECT_TRUE(farm.m_PickupObject);
-        EXPECT_GT(farm.m_HarvestingTime, 0.0f);
+        const tw::Animator* model = farm->m_HarvestableObject.Get();
+        ASSERT_NE(model, nullptr);
+        EXPECT_TRUE(HasStates(*model, {"Grow", "Harvest", "CropHit"}));
+        EXPECT_TRUE(farm->m_MeshParent);
+        EXPECT_TRUE(farm->m_PickupObject);
+        EXPECT_GT(farm->m_HarvestingTime, 0.0f);
     }
     EXPECT_EQ(roots.size(), plot.m_PFFarms.size()) << "each tier a plant of its own";
 }
