@@ -11,6 +11,7 @@
 #include "game/core/Vibration.h"
 #include "game/farming/FarmAreaController.h"
 #include "game/farming/FarmController.h"
+#include "game/farming/FarmLvlUpgrade.h"
 #include "game/presentation/FlashEffect.h"
 #include "game/presentation/GameUIController.h"
 #include "platform/core/Engine.h"
@@ -478,9 +479,11 @@ void CharController::OnTriggerEnter(tw::Collider& other) {
             ui->ShowBarrackUpgrades(true);
         }
     } else if (tag == "FarmUpgrade") {
-        // The farm panel's plot (m_FarmLvlUpgrade.m_FarmAreaController) is cleared first, once the panel
-        // exists.
+        // Opened from its zone, the panel belongs to no plot.
         if (ui != nullptr) {
+            if (FarmLvlUpgrade* farm = ui->m_FarmLvlUpgrade.Get()) {
+                farm->m_FarmAreaController = nullptr;
+            }
             ui->ShowFarmAreaUpgrade(true);
         }
     } else if (tag == "FarmUnlock") {
