@@ -1,5 +1,6 @@
 #include "app/WindowedGame.h"
 
+#include "app/OutputFiles.h"
 #include "platform/backend/GlRenderer.h"
 #include "platform/backend/Screenshot.h"
 #include "platform/backend/SdlAudio.h"
@@ -15,6 +16,8 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <cstdlib>
+#include <iostream>
 #include <map>
 
 namespace tw {
@@ -51,12 +54,13 @@ private:
     SdlHaptics m_Haptics;
 };
 
+// Every press counts, also a tap that goes down and up between two frames.
 void SetKeys(InputState& input, const BackendInput& b) {
-    input.SetKey(tw::Key::A, b.Held(BackendKey::A));
-    input.SetKey(tw::Key::C, b.Held(BackendKey::C));
-    input.SetKey(tw::Key::D, b.Held(BackendKey::D));
-    input.SetKey(tw::Key::Escape, b.Held(BackendKey::Escape));
-    input.SetKey(tw::Key::F12, b.Held(BackendKey::F12));
+    input.ReportKey(tw::Key::A, b.Presses(BackendKey::A), b.Held(BackendKey::A));
+    input.ReportKey(tw::Key::C, b.Presses(BackendKey::C), b.Held(BackendKey::C));
+    input.ReportKey(tw::Key::D, b.Presses(BackendKey::D), b.Held(BackendKey::D));
+    input.ReportKey(tw::Key::Escape, b.Presses(BackendKey::Escape), b.Held(BackendKey::Escape));
+    input.ReportKey(tw::Key::F12, b.Presses(BackendKey::F12), b.Held(BackendKey::F12));
 }
 
 // "Tap to continue" over a dimmed screen after the app comes back.
@@ -186,24 +190,30 @@ int RunWindowed(SessionOptions sessionOptions, const WindowOptions& options) {
             session.Frame(dt);
         }
         ++frames;
-        const bool screenshotNow = in.Pressed(BackendKey::F12) || (options.screenshotAfterFrames > 0 &&
-                                                                   frames >= options.screenshotAfterFrames);
-        if (screenshotNow) {
+        const bool screenshotRun =
+            options.screenshotAfterFrames > 0 && frames >= options.screenshotAfterFrames;
+        if (screenshotRun || input.KeyPressed(Key::F12)) {
             std::string file = options.screenshotFile;
-            if (file.empty() || options.screenshotAfterFrames == 0) {
+            if (file.empty() || !screenshotRun) {
+                // Each press gets a file of its own, also several within one second.
                 std::string stamp = FormatUtc(session.Clock().Now());
                 std::replace(stamp.begin(), stamp.end(), ' ', '_');
                 std::replace(stamp.begin(), stamp.end(), ':', '-');
-                file = (sessionOptions.dataDir / ("screenshot-" + stamp + ".png")).string();
+                file = NextFreeFile(sessionOptions.dataDir, "screenshot-" + stamp, ".png").string();
             }
-            if (WriteScreenshotPng(file, window.DrawableSize())) {
+            const bool written = WriteScreenshotPng(file, window.DrawableSize());
+            if (written) {
                 LogInfo("screenshot written to " + file);
             } else {
                 LogError("cannot write the screenshot " + file);
             }
-            if (options.screenshotAfterFrames > 0) {
+            if (screenshotRun) {
                 session.Quit();
-                break;
+                if (!written) {
+                    std::cerr << "tarnwick: cannot write the screenshot " << file << "\n";
+                    return EXIT_FAILURE;
+                }
+                return EXIT_SUCCESS;
             }
         }
         window.SwapBuffers();
