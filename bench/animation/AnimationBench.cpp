@@ -13,6 +13,7 @@
 #include "platform/services/Haptics.h"
 #include "support/AllocationCounter.h"
 #include "support/Percentiles.h"
+#include "support/ScratchDir.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -80,9 +81,7 @@ std::string Controller(const char* duration) {
 struct BenchWorld {
     explicit BenchWorld(int characters, const char* duration)
         : content(contentTime), clock(UtcTime::FromCivil(2026, 1, 1, 0, 0, 0)),
-          settingsPath(std::filesystem::temp_directory_path() /
-                       ("tarnwick-animation-bench-" + std::to_string(::getpid()) + ".db")),
-          settings(settingsPath) {
+          settings(scratch / "settings.db") {
         RegisterAnimationTypes(TypeRegistry::Global());
         TypeRegistry::Global().Register<Footsteps>("Footsteps");
         library.AddControllerText("Character", Controller(duration), "Character.json");
@@ -103,13 +102,7 @@ struct BenchWorld {
             animators.push_back(engine->GetScene().Instantiate(*tmpl).GetComponent<Animator>());
         }
     }
-    ~BenchWorld() {
-        engine.reset();
-        std::error_code ignored;
-        for (const char* suffix : {"", "-wal", "-shm"}) {
-            std::filesystem::remove(settingsPath.string() + suffix, ignored);
-        }
-    }
+    ~BenchWorld() { engine.reset(); }
 
     // Parameters as the army sets them: conditions change every few dozen frames, out of step.
     void Drive(int frame) {
@@ -133,7 +126,7 @@ struct BenchWorld {
     Time contentTime;
     ContentLibrary content;
     SimulatedWallClock clock;
-    std::filesystem::path settingsPath;
+    bench::ScratchDir scratch{"tarnwick-animation-bench"};
     SettingsStore settings;
     HeadlessHaptics haptics;
     HeadlessAudioMixer audio;

@@ -1,6 +1,8 @@
 // The army step (PlayerController::MovePlayers) with 30, 100 and 1,000 characters walking a wide circle on
 // the ground: the leader moves with the kinematic mover in a physics world holding every character's capsule,
 // each follower eases after the one ahead.
+// The timed steps start once the whole file walks; "walking" is the fewest characters seen walking at any
+// timed step (it must equal "characters").
 // Read p50_us / p99_us (one step) and allocs_per_step, which must read 0.
 #include "game/GameTypes.h"
 #include "game/army/PlayerController.h"
@@ -13,12 +15,13 @@
 #include "platform/services/InputState.h"
 #include "support/AllocationCounter.h"
 #include "support/Percentiles.h"
+#include "support/ScratchDir.h"
 
+#include <algorithm>
 #include <array>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -30,9 +33,7 @@ using namespace tw;
 struct ArmyBench {
     explicit ArmyBench(int characters)
         : content(contentTime), clock(UtcTime::FromCivil(2026, 1, 1, 0, 0, 0)),
-          settingsPath(std::filesystem::temp_directory_path() /
-                       ("tarnwick-army-bench-" + std::to_string(characters) + ".db")),
-          settings(settingsPath) {
+          settings(scratch / "settings.db") {
         RegisterPlatformTypes(TypeRegistry::Global());
         RegisterGameTypes(TypeRegistry::Global());
         content.DefineLayers({"Default", "Ground", "Player"});
@@ -74,11 +75,7 @@ struct ArmyBench {
             directions[i] = {std::sin(a), std::cos(a)};
         }
     }
-    ~ArmyBench() {
-        engine.reset();
-        std::error_code ec;
-        std::filesystem::remove(settingsPath, ec);
-    }
+    ~ArmyBench() { engine.reset(); }
     ArmyBench(const ArmyBench&) = delete;
     ArmyBench& operator=(const ArmyBench&) = delete;
 
@@ -89,10 +86,19 @@ struct ArmyBench {
         army->MovePlayers();
     }
 
+    int Walking() const {
+        int walking = 0;
+        for (const Ref<CharController>& ref : army->m_SpawnedCharacters) {
+            const CharController* character = ref.Get();
+            walking += character != nullptr && character->m_MoveAnimSpeed > 0.0f ? 1 : 0;
+        }
+        return walking;
+    }
+
     Time contentTime;
     ContentLibrary content;
     SimulatedWallClock clock;
-    std::filesystem::path settingsPath;
+    bench::ScratchDir scratch{"tarnwick-army-bench"};
     SettingsStore settings;
     HeadlessHaptics haptics;
     HeadlessAudioMixer audio;
@@ -106,32 +112,19 @@ struct ArmyBench {
 };
 
 void MovePlayers(benchmark::State& state) {
-    ArmyBench b(static_cast<int>(state.range(0)));
-    // Warm up until the whole file walks: each follower sets off a few steps after the one ahead.
-    const int warmUp = 200 + 3 * static_cast<int>(state.range(0));
-    for (int i = 0; i < warmUp; ++i) {
+    const int characters = static_cast<int>(state.range(0));
+    ArmyBench b(characters);
+    // Warm up until the whole file walks: each follower sets off some steps after the one ahead.
+    for (int i = 0; i < 100000 && b.Walking() < characters; ++i) {
         b.Step();
     }
-    bench::Percentiles p;
-    std::size_t allocs = 0;
-    std::size_t steps = 0;
-    for (auto _ : state) {
-        const std::size_t before = bench::AllocationCount();
-        const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 200; ++i) {
         b.Step();
-        const auto end = std::chrono::steady_clock::now();
-        allocs += bench::AllocationCount() - before;
-        p.Add(end - start); // after the count: the sample list grows now and then
-        ++steps;
     }
-    p.Report(state);
-    state.counters["allocs_per_step"] = static_cast<double>(allocs) / static_cast<double>(steps);
+    int walking = characters;
+    bench::MeasureEach(
+        state, [&] { b.Step(); }, "allocs_per_step", [&] { walking = std::min(walking, b.Walking()); });
     state.counters["characters"] = static_cast<double>(b.army->SnakeSize());
-    int walking = 0;
-    for (const Ref<CharController>& ref : b.army->m_SpawnedCharacters) {
-        const CharController* character = ref.Get();
-        walking += character != nullptr && character->m_MoveAnimSpeed > 0.0f ? 1 : 0;
-    }
     state.counters["walking"] = walking;
 }
 BENCHMARK(MovePlayers)->Arg(30)->Arg(100)->Arg(1000);

@@ -10,6 +10,7 @@
 #include "platform/services/Haptics.h"
 #include "support/AllocationCounter.h"
 #include "support/Percentiles.h"
+#include "support/ScratchDir.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>
@@ -43,7 +44,7 @@ public:
 struct BenchEngine {
     BenchEngine()
         : content(contentTime), clock(UtcTime::FromCivil(2026, 1, 1, 0, 0, 0)),
-          settings(std::filesystem::temp_directory_path() / "tarnwick-core-bench.db") {
+          settings(scratch / "settings.db") {
         TypeRegistry::Global().Register<Spinner>("Spinner");
         content.AddTemplateText(
             "Ten",
@@ -69,6 +70,7 @@ struct BenchEngine {
     Time contentTime;
     ContentLibrary content;
     SimulatedWallClock clock;
+    bench::ScratchDir scratch{"tarnwick-core-bench"};
     SettingsStore settings;
     HeadlessHaptics haptics;
     HeadlessAudioMixer audio;
@@ -81,19 +83,7 @@ void MeasureFrames(benchmark::State& state, Engine& engine) {
     for (int i = 0; i < 10; ++i) {
         engine.Frame(1.0f / 60.0f);
     }
-    bench::Percentiles p;
-    std::size_t allocs = 0;
-    std::size_t frames = 0;
-    for (auto _ : state) {
-        const std::size_t before = bench::AllocationCount();
-        const auto start = std::chrono::steady_clock::now();
-        engine.Frame(1.0f / 60.0f);
-        p.Add(std::chrono::steady_clock::now() - start);
-        allocs += bench::AllocationCount() - before;
-        ++frames;
-    }
-    p.Report(state);
-    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
+    bench::MeasureEach(state, [&] { engine.Frame(1.0f / 60.0f); });
 }
 
 void Routines_1000(benchmark::State& state) {

@@ -9,6 +9,7 @@
 #include "platform/services/Haptics.h"
 #include "support/AllocationCounter.h"
 #include "support/Percentiles.h"
+#include "support/ScratchDir.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>
@@ -23,7 +24,8 @@ void SceneOf500(benchmark::State& state) {
     ContentLibrary content(contentTime);
     content.Resolve();
     SimulatedWallClock clock(UtcTime::FromCivil(2026, 1, 1, 0, 0, 0));
-    SettingsStore settings(std::filesystem::temp_directory_path() / "tarnwick-render-bench.db");
+    const bench::ScratchDir scratch("tarnwick-render-pass-bench");
+    SettingsStore settings(scratch / "settings.db");
     HeadlessHaptics haptics;
     HeadlessAudioMixer audio;
     Services services;
@@ -56,22 +58,12 @@ void SceneOf500(benchmark::State& state) {
         BuildRenderFrame(scene, frame);
         batches.Build(frame);
     }
-    bench::Percentiles p;
-    std::size_t allocs = 0;
-    std::size_t frames = 0;
-    for (auto _ : state) {
-        const std::size_t before = bench::AllocationCount();
-        const auto start = std::chrono::steady_clock::now();
+    bench::MeasureEach(state, [&] {
         BuildRenderFrame(scene, frame);
         batches.Build(frame);
-        p.Add(std::chrono::steady_clock::now() - start);
-        allocs += bench::AllocationCount() - before;
-        ++frames;
-    }
-    p.Report(state);
+    });
     state.counters["draw_calls"] = static_cast<double>(batches.DrawCalls().Total());
     state.counters["objects"] = static_cast<double>(frame.items.size());
-    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
 }
 BENCHMARK(SceneOf500);
 

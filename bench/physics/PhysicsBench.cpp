@@ -1,13 +1,15 @@
 // Cost of one physics step of the game's kind: N character movers (each with a sphere range volume) walking
 // every step among 70 trigger zones and 50 rigid bodies on a 100 × 100 ground, and the overlap-sphere query.
 //
-// BM_PhysicsStep/<movers>/<bodies awake> times one whole step as the engine runs it: every mover's Move
-// (what the army and the enemies do in FixedUpdate), PhysicsWorld::PhysicsStep and DeliverPhysicsEvents.
-// With bodies awake = 0 the bodies have settled and sleep, as thrown pickups and ragdolls end up; with 1
-// they are kept awake on the ground, so Bullet solves their contacts every step. Counters, per step:
+// BM_PhysicsStep/<movers>/<bodies awake>/<stopping> times one whole step as the engine runs it: every
+// mover's Move (what the army and the enemies do in FixedUpdate), PhysicsWorld::PhysicsStep and
+// DeliverPhysicsEvents. With bodies awake = 0 the bodies have settled and sleep, as thrown pickups and
+// ragdolls end up; with 1 they are kept awake on the ground, so Bullet solves their contacts every step.
+// With stopping = 1 every mover stands still for 40 steps after each 60 it walks, out of step with the
+// others, as characters do when the army halts and sets off. Counters, per step:
 //   p50_us, p99_us, max_us   percentiles over every timed step (computed here, not by Google Benchmark)
 //   moves_p50_us             the part of the median step spent in the movers' Move calls
-//   new_per_step             calls of the global operator new (counted by bench/support) during the step
+//   allocs_per_step          heap allocations during the step (malloc, calloc, realloc and operator new)
 //   bullet_allocs_per_step   Bullet's own allocations (btAlignedAllocSetCustom), also counted
 //   overlaps, contacts       trigger overlaps and touching contacts at the end of the run
 // BM_StepScaling reports the ratio of the 1,000-mover to the 100-mover step (p50 and p99), from the runs
@@ -36,6 +38,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -134,7 +137,8 @@ private:
 // The step scene: ground, 70 zones, 50 bodies, N walking movers with range volumes.
 class StepScene {
 public:
-    StepScene(int movers, bool bodiesAwake) : m_BodiesAwake(bodiesAwake) {
+    StepScene(int movers, bool bodiesAwake, bool stopping)
+        : m_BodiesAwake(bodiesAwake), m_Stopping(stopping) {
         Lcg rng(12345);
         GameObject& ground = m_Arena.Make("Ground", {0, -0.5f, 0}, "Ground");
         ground.AddComponent<BoxCollider>()->m_Size = {2 * AREA + 20, 1, 2 * AREA + 20};
@@ -198,7 +202,12 @@ public:
     void Step() {
         const auto t0 = std::chrono::steady_clock::now();
         constexpr float SPEED = 3.0f;
-        for (Walker& w : m_Walkers) {
+        ++m_Steps;
+        for (std::size_t i = 0; i < m_Walkers.size(); ++i) {
+            Walker& w = m_Walkers[i];
+            if (m_Stopping && (m_Steps + static_cast<int>(i) * 37) % 100 >= 60) {
+                continue;
+            }
             if (w.mover->LastHit(CharacterMover::Hit::Sides)) {
                 w.dir = glm::vec3(-w.dir.z, 0, w.dir.x); // blocked: turn, as a character steering round does
             }
@@ -235,20 +244,23 @@ private:
     };
     Arena m_Arena;
     bool m_BodiesAwake;
+    bool m_Stopping;
+    int m_Steps = 0;
     std::vector<Walker> m_Walkers;
     std::vector<Rigidbody*> m_Bodies;
     double m_MoveSeconds = 0.0;
 };
 
-std::map<std::pair<int, int>, std::pair<double, double>>& StepResults() {
-    static std::map<std::pair<int, int>, std::pair<double, double>> results;
+std::map<std::tuple<int, int, int>, std::pair<double, double>>& StepResults() {
+    static std::map<std::tuple<int, int, int>, std::pair<double, double>> results;
     return results;
 }
 
 void BM_PhysicsStep(benchmark::State& state) {
     const int movers = static_cast<int>(state.range(0));
     const bool awake = state.range(1) != 0;
-    StepScene scene(movers, awake);
+    const bool stopping = state.range(2) != 0;
+    StepScene scene(movers, awake, stopping);
     for (int i = 0; i < 300; ++i) { // settle the bodies, let every buffer reach its size
         scene.Step();
     }
@@ -279,19 +291,22 @@ void BM_PhysicsStep(benchmark::State& state) {
     state.counters["p99_us"] = p99;
     state.counters["moves_p50_us"] = Percentile(moveMicros, 0.50);
     state.counters["max_us"] = micros.empty() ? 0.0 : *std::max_element(micros.begin(), micros.end());
-    state.counters["new_per_step"] = steps > 0 ? static_cast<double>(news) / static_cast<double>(steps) : 0.0;
+    state.counters["allocs_per_step"] =
+        steps > 0 ? static_cast<double>(news) / static_cast<double>(steps) : 0.0;
     state.counters["bullet_allocs_per_step"] =
         steps > 0 ? static_cast<double>(bulletAllocs) / static_cast<double>(steps) : 0.0;
     state.counters["overlaps"] = static_cast<double>(scene.World().TriggerOverlapCount());
     state.counters["contacts"] = static_cast<double>(scene.World().ContactCount());
-    StepResults()[{movers, awake ? 1 : 0}] = {p50, p99};
+    StepResults()[{movers, awake ? 1 : 0, stopping ? 1 : 0}] = {p50, p99};
 }
 BENCHMARK(BM_PhysicsStep)
-    ->ArgNames({"movers", "awake"})
-    ->Args({100, 0})
-    ->Args({1000, 0})
-    ->Args({100, 1})
-    ->Args({1000, 1})
+    ->ArgNames({"movers", "awake", "stopping"})
+    ->Args({100, 0, 0})
+    ->Args({1000, 0, 0})
+    ->Args({100, 1, 0})
+    ->Args({1000, 1, 0})
+    ->Args({100, 0, 1})
+    ->Args({1000, 0, 1})
     ->Iterations(3000)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
@@ -301,8 +316,8 @@ void BM_StepScaling(benchmark::State& state) {
         benchmark::DoNotOptimize(StepResults().size());
     }
     for (int awake : {0, 1}) {
-        const auto small = StepResults().find({100, awake});
-        const auto large = StepResults().find({1000, awake});
+        const auto small = StepResults().find({100, awake, 0});
+        const auto large = StepResults().find({1000, awake, 0});
         if (small == StepResults().end() || large == StepResults().end()) {
             continue;
         }

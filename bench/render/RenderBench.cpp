@@ -1,9 +1,11 @@
-// The renderer's CPU side per frame, headless: batching, shadow fitting, particles, rich text.
+// The renderer's CPU side per frame, headless: batching, shadow fitting, particles, rich text. Read p50_us
+// and p99_us (percentiles of single calls) and the allocations per call.
 #include "platform/render/DrawBatches.h"
 #include "platform/render/ParticleBurst.h"
 #include "platform/render/RenderFrame.h"
 #include "platform/render/RichText.h"
 #include "platform/render/ShadowFit.h"
+#include "support/Percentiles.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -14,24 +16,6 @@
 #include <vector>
 
 namespace {
-
-double Percentile(const std::vector<double>& values, double fraction) {
-    if (values.empty()) {
-        return 0.0;
-    }
-    std::vector<double> sorted = values;
-    std::sort(sorted.begin(), sorted.end());
-    const auto index =
-        static_cast<std::size_t>(std::lround(fraction * static_cast<double>(sorted.size() - 1)));
-    return sorted[std::min(index, sorted.size() - 1)];
-}
-
-void WithPercentiles(benchmark::internal::Benchmark* bench) {
-    bench->Repetitions(12)
-        ->ComputeStatistics("p50", [](const std::vector<double>& v) { return Percentile(v, 0.5); })
-        ->ComputeStatistics("p90", [](const std::vector<double>& v) { return Percentile(v, 0.9); })
-        ->ComputeStatistics("p99", [](const std::vector<double>& v) { return Percentile(v, 0.99); });
-}
 
 // A home-territory-like frame: a field of crops and a scattering of every other kind.
 tw::RenderFrame FieldFrame(int count) {
@@ -57,30 +41,36 @@ void BM_BatchBuilder(benchmark::State& state) {
     const tw::RenderFrame frame = FieldFrame(static_cast<int>(state.range(0)));
     tw::BatchBuilder builder;
     builder.Build(frame);
-    for (auto _ : state) {
-        builder.Build(frame);
-        benchmark::DoNotOptimize(builder.Instances().data());
-    }
+    tw::bench::MeasureEach(
+        state,
+        [&] {
+            builder.Build(frame);
+            benchmark::DoNotOptimize(builder.Instances().data());
+        },
+        "allocs_per_build");
     state.counters["draw_calls"] = builder.DrawCalls().Total();
     state.counters["instances"] = static_cast<double>(builder.Instances().size());
     state.counters["items_per_second"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(frame.items.size()),
                            benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_BatchBuilder)->Arg(500)->Arg(2000)->Apply(WithPercentiles);
+BENCHMARK(BM_BatchBuilder)->Arg(500)->Arg(2000);
 
 void BM_ShadowFit(benchmark::State& state) {
     tw::CameraView camera;
     camera.position = glm::vec3(0.0f, 17.0f, -9.5f);
     camera.rotation = glm::angleAxis(glm::radians(53.0f), glm::vec3(1, 0, 0));
     const tw::ShadowFitSettings settings;
-    for (auto _ : state) {
-        camera.position.x += 0.01f;
-        benchmark::DoNotOptimize(
-            tw::FitShadowToGround(camera, 0.5625f, glm::vec3(0.45f, -0.85f, 0.35f), settings));
-    }
+    tw::bench::MeasureEach(
+        state,
+        [&] {
+            camera.position.x += 0.01f;
+            benchmark::DoNotOptimize(
+                tw::FitShadowToGround(camera, 0.5625f, glm::vec3(0.45f, -0.85f, 0.35f), settings));
+        },
+        "allocs_per_fit");
 }
-BENCHMARK(BM_ShadowFit)->Apply(WithPercentiles);
+BENCHMARK(BM_ShadowFit);
 
 void BM_ParticleStep(benchmark::State& state) {
     std::uint32_t seed = 1;
@@ -96,24 +86,30 @@ void BM_ParticleStep(benchmark::State& state) {
     burst.Emit(settings, random);
     std::vector<tw::Particle> out;
     out.reserve(static_cast<std::size_t>(settings.count));
-    for (auto _ : state) {
-        burst.Step(1.0f / 60.0f);
-        out.clear();
-        burst.AppendParticles(out);
-        benchmark::DoNotOptimize(out.data());
-    }
+    tw::bench::MeasureEach(
+        state,
+        [&] {
+            burst.Step(1.0f / 60.0f);
+            out.clear();
+            burst.AppendParticles(out);
+            benchmark::DoNotOptimize(out.data());
+        },
+        "allocs_per_step");
 }
-BENCHMARK(BM_ParticleStep)->Arg(100)->Arg(1000)->Apply(WithPercentiles);
+BENCHMARK(BM_ParticleStep)->Arg(100)->Arg(1000);
 
 void BM_RichTextParse(benchmark::State& state) {
     std::vector<tw::TextRun> runs;
-    for (auto _ : state) {
-        tw::ParseRichText("Battle <color=#FFD23F>12</color> Won! <color=#7CFC00>+250</color> coins",
-                          glm::vec4(1.0f), runs);
-        benchmark::DoNotOptimize(runs.data());
-    }
+    tw::bench::MeasureEach(
+        state,
+        [&] {
+            tw::ParseRichText("Battle <color=#FFD23F>12</color> Won! <color=#7CFC00>+250</color> coins",
+                              glm::vec4(1.0f), runs);
+            benchmark::DoNotOptimize(runs.data());
+        },
+        "allocs_per_parse");
 }
-BENCHMARK(BM_RichTextParse)->Apply(WithPercentiles);
+BENCHMARK(BM_RichTextParse);
 
 } // namespace
 

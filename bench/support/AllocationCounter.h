@@ -4,8 +4,10 @@
 
 namespace tw::bench {
 
-// Heap allocations counted by the replaced global operator new of the benchmark program that includes
-// AllocationCounter.cpp. Read it before and after the code under test.
+// Heap allocations made so far by the program that links AllocationCounter.cpp: every malloc, calloc,
+// realloc and aligned allocation, whoever makes it (our code, the standard library's operator new, Bullet,
+// SQLite). Under AddressSanitizer, which owns malloc, only operator new is counted. Read it before and after
+// the code under test.
 std::size_t AllocationCount();
 
 } // namespace tw::bench

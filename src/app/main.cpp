@@ -5,6 +5,7 @@
 #include "app/session/ScenarioRunner.h"
 #include "platform/core/Content.h"
 #include "platform/log/Log.h"
+#include "platform/storage/DataDirLock.h"
 #include "platform/storage/SettingsStore.h"
 
 #include <CLI/CLI.hpp>
@@ -191,6 +192,8 @@ int main(int argc, char** argv) {
             dataDir = tw::SettingsStore::DefaultDataDir();
         }
         std::filesystem::create_directories(dataDir);
+        // Before the log or the store is touched: a second copy must change nothing of the first one's.
+        const tw::DataDirLock lock(dataDir);
         tw::InitLog(dataDir / "tarnwick.log", flags.logLevel);
         if (flags.headless) {
             return RunHeadless(flags, dataDir);
@@ -209,6 +212,8 @@ int main(int argc, char** argv) {
         return tw::RunWindowed(options, window);
     } catch (const tw::SceneDataError& e) {
         std::cerr << "tarnwick: bad scene data: " << e.what() << "\n";
+    } catch (const tw::DataDirInUse& e) {
+        std::cerr << "tarnwick: " << e.what() << "\n";
     } catch (const tw::StorageError& e) {
         std::cerr << "tarnwick: stored settings: " << e.what() << "\n";
     } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 #include "game/core/CoreTypes.h"
 #include "game/farming/FarmingTypes.h"
 #include "game/presentation/PresentationTypes.h"
+#include "game/upgrades/UpgradesTypes.h"
 #include "platform/core/Reflection.h"
 
 void RegisterGameTypes(tw::TypeRegistry& registry) {
@@ -12,5 +13,6 @@ void RegisterGameTypes(tw::TypeRegistry& registry) {
     RegisterArmyTypes(registry);
     RegisterFarmingTypes(registry);
     RegisterPresentationTypes(registry);
+    RegisterUpgradesTypes(registry);
     RegisterBattleTypes(registry);
 }

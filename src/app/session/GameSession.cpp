@@ -4,6 +4,7 @@
 #include "game/GameContentChecks.h"
 #include "game/GameTypes.h"
 #include "game/army/PlayerController.h"
+#include "game/presentation/AnimEvents.h"
 #include "platform/PlatformTypes.h"
 #include "platform/animation/AnimationSystem.h"
 #include "platform/core/Reflection.h"
@@ -30,6 +31,7 @@ GameSession::GameSession(SessionOptions options) : m_Options(std::move(options))
     m_Animators.Load(*m_Content);
     AnimationSystem(m_Animators).Validate(*m_Content);
     ValidateButtons(*m_Content);
+    ValidateAnimEvents(*m_Content);
     ValidateGameContent(*m_Content);
     // The physics section is read whole here too, so a fault in it stops the run before anything is stored.
     PhysicsWorld().ConfigureFromManifest(m_Content->Manifest(), m_Content->Layers(),
@@ -43,8 +45,8 @@ GameSession::GameSession(SessionOptions options) : m_Options(std::move(options))
     } else {
         m_Clock = std::make_unique<SystemWallClock>();
     }
-    m_AnalyticsFile =
-        std::make_unique<AnalyticsEventFile>(m_Options.dataDir / std::string(ANALYTICS_FILE_NAME));
+    m_AnalyticsFile = std::make_unique<AnalyticsEventFile>(
+        m_Options.dataDir / std::string(ANALYTICS_FILE_NAME), std::nothrow);
 }
 
 GameSession::~GameSession() {

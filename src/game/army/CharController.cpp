@@ -1,16 +1,23 @@
 #include "game/army/CharController.h"
 
 #include "game/army/PlayerController.h"
+#include "game/battle/EnemyBase.h"
+#include "game/battle/GateController.h"
+#include "game/battle/ProjectileController.h"
 #include "game/core/GameManager.h"
 #include "game/core/GameProps.h"
 #include "game/core/GameState.h"
 #include "game/core/PlayerData.h"
 #include "game/core/Vibration.h"
+#include "game/farming/FarmAreaController.h"
+#include "game/farming/FarmController.h"
+#include "game/presentation/GameUIController.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/core/Transform.h"
+#include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/random/Random.h"
@@ -20,12 +27,15 @@
 #include <cmath>
 #include <cstddef>
 #include <glm/geometric.hpp>
+#include <string>
 
 namespace {
 
 const int MOVE_CONDITION = tw::Animator::StringToHash("MoveCondition");
 const int MOVEMENT_SPEED = tw::Animator::StringToHash("MovementSpeed");
 const int FIRE_RATE = tw::Animator::StringToHash("FireRate");
+const int IS_HARVESTING = tw::Animator::StringToHash("IsHarvesting");
+const int TR_ATTACK = tw::Animator::StringToHash("TR_Attack");
 
 float Lerp(float a, float b, float t) {
     return a + (b - a) * std::clamp(t, 0.0f, 1.0f);
@@ -71,25 +81,71 @@ void CharController::Start() {
 
 void CharController::Update() {
     UpdateAnimator();
-    // CheckForAttack(): target choice, ring colour, cooldown and throw start, once enemies exist.
-    // CheckForHarvesting(): starts and stops harvesting the crops in reach, once crops exist.
-    // The tutorial checkmark turns to face the main camera, yaw only, while shown, with the tutorial.
+    CheckForAttack();
+    CheckForHarvesting();
+    FaceCheckmarkToCamera();
+}
+
+void CharController::CheckForAttack() {
+    tw::MeshRenderer* ring = m_RangeIndicator.Get();
+    if (GetValidEnemy() == nullptr) {
+        // The cooldown waits for the next enemy in range.
+        if (ring != nullptr && ring->GetColor() != m_RangeNormalColor) {
+            ring->SetColor(m_RangeNormalColor);
+        }
+        return;
+    }
+    if (ring != nullptr && ring->GetColor() != m_RangeDangerColor) {
+        ring->SetColor(m_RangeDangerColor);
+    }
+    if (m_TimeSinceLastFire <= 0.0f && !m_IsFiring) {
+        m_IsFiring = true;
+        if (tw::Animator* animator = m_Animator.Get()) {
+            animator->SetTrigger(TR_ATTACK);
+            animator->SetLayerWeight(UPPER_BODY_LAYER, 1.0f);
+        }
+    } else {
+        m_TimeSinceLastFire -= GetEngine().GetTime().DeltaTime();
+    }
+}
+
+EnemyBase* CharController::GetValidEnemy() {
+    EnemyBase* best = nullptr;
+    float bestDistance = 0.0f;
+    const glm::vec3 position = GetTransform().Position();
+    for (std::size_t i = 0; i < m_AttackableEnemies.size();) {
+        EnemyBase* enemy = m_AttackableEnemies[i].Get();
+        if (enemy == nullptr) {
+            m_AttackableEnemies.erase(m_AttackableEnemies.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        const float distance = glm::distance(enemy->GetTransform().Position(), position);
+        if (best == nullptr || distance < bestDistance) {
+            best = enemy;
+            bestDistance = distance;
+        }
+        ++i;
+    }
+    return best;
+}
+
+void CharController::AddAttackable(EnemyBase* _Enemy) {
+    m_AttackableEnemies.emplace_back(_Enemy);
+}
+
+void CharController::RemoveAttackable(EnemyBase* _Enemy) {
+    const auto it = std::find(m_AttackableEnemies.begin(), m_AttackableEnemies.end(), _Enemy);
+    if (it != m_AttackableEnemies.end()) {
+        m_AttackableEnemies.erase(it);
+    }
 }
 
 float CharController::HarvestSpeedFactor() const {
     if (!m_IsHarvesting || m_HarvestTarget.empty()) {
         return 1.0f;
     }
-    const tw::Component* crop = m_HarvestTarget.front().Get();
-    if (crop == nullptr || crop->GetTypeInfo() == nullptr) {
-        return 1.0f;
-    }
-    // Through the crop's reflected field until the crop class is here to be read directly.
-    const tw::FieldInfo* penalty = crop->GetTypeInfo()->FindField("m_MovementSpeedPenalty");
-    if (penalty == nullptr || penalty->type != &tw::ValueTypeOf<float>()) {
-        return 1.0f;
-    }
-    return *static_cast<const float*>(penalty->Get(static_cast<const void*>(crop)));
+    const FarmController* crop = m_HarvestTarget.front().Get();
+    return crop != nullptr ? crop->m_MovementSpeedPenalty : 1.0f;
 }
 
 float CharController::CameraYaw() {
@@ -281,7 +337,21 @@ void CharController::SpawnRagdoll(glm::vec3 forceDir) {
 }
 
 void CharController::ThrowProjectile() {
-    // The aimed throw at GetValidEnemy(): projectile, damage, cooldown, weapon hidden; once enemies exist.
+    const EnemyBase* target = GetValidEnemy();
+    if (target != nullptr && m_Projectile) {
+        const tw::GameObject* spawn = m_ProjectileSpawnPoint.Get();
+        const tw::Transform& from = spawn != nullptr ? spawn->GetTransform() : GetTransform();
+        if (ProjectileController* projectile =
+                GetScene().Instantiate(m_Projectile, from.Position(), from.Rotation())) {
+            projectile->SetTargetPos(target->GetTransform().Position() + m_ProjectileTargetOffset);
+            // The barracks' damage level: the template's damage times m_DamageUpgradePerLvl once per level.
+            const int level = PlayerData::m_Player ? PlayerData::m_Player->m_SnakeStrengthLvl : 0;
+            projectile->m_Damage =
+                GameProps::CalculateProgressiveFloat(projectile->m_Damage, m_DamageUpgradePerLvl, level, 0);
+        }
+        m_TimeSinceLastFire = m_AttackRate;
+        ShowHandheldObject(false);
+    }
     m_IsFiring = false;
 }
 
@@ -294,17 +364,258 @@ void CharController::DisableUpperBody() {
     }
 }
 
-void CharController::SpawnCutEffect(float /*harvestDealy*/) {
+void CharController::CheckForHarvesting() {
+    tw::Animator* animator = m_Animator.Get();
+    for (std::size_t i = 0; i < m_HarvestTarget.size();) {
+        const FarmController* crop = m_HarvestTarget[i].Get();
+        if (crop == nullptr) {
+            m_HarvestTarget.erase(m_HarvestTarget.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        if (crop->m_IsHarvestable) {
+            if (!m_IsHarvesting) {
+                m_IsHarvesting = true;
+                if (animator != nullptr) {
+                    animator->SetBool(IS_HARVESTING, true);
+                    animator->SetLayerWeight(UPPER_BODY_LAYER, 1.0f);
+                }
+                SetShown(m_ScytcheObj, true);
+            }
+            return;
+        }
+        ++i;
+    }
+    if (m_IsHarvesting) {
+        m_IsHarvesting = false;
+        if (animator != nullptr) {
+            animator->SetLayerWeight(UPPER_BODY_LAYER, 0.0f);
+            animator->SetBool(IS_HARVESTING, false);
+        }
+        SetShown(m_ScytcheObj, false);
+    }
+}
+
+void CharController::SpawnCutEffect(float harvestDealy) {
     if (!m_IsHarvesting || m_HarvestTarget.empty()) {
         return;
     }
-    // Each harvestable crop in reach: cut effect, Harvest(harvestDealy), HitTakenVisual(), once crops exist.
+    tw::Scene& scene = GetScene();
+    const tw::Transform& transform = GetTransform();
+    // By index: a harvest may reach the plot, and from there the list, while the walk is on.
+    for (std::size_t i = 0; i < m_HarvestTarget.size(); ++i) {
+        FarmController* crop = m_HarvestTarget[i].Get();
+        if (crop == nullptr || !crop->m_IsHarvestable) {
+            continue;
+        }
+        if (const tw::GameObject* cut = m_VFXScytheCut.Root()) {
+            tw::GameObject& effect = scene.Instantiate(
+                *cut,
+                transform.Position() + GameProps::GetPersonalizedOffset(transform, m_VFXScytheCutOffset),
+                transform.Rotation());
+            scene.Destroy(effect, m_VFXScytheCutLifeTime);
+        }
+        if (crop->Harvest(harvestDealy)) {
+            continue;
+        }
+        crop->HitTakenVisual();
+        if (const tw::GameObject* hit = m_VFXCropHit.Root()) {
+            const tw::Transform& at = crop->GetTransform();
+            tw::GameObject& effect = scene.Instantiate(
+                *hit, at.Position() + GameProps::GetPersonalizedOffset(at, m_VFXCropHitOffset),
+                transform.Rotation());
+            scene.Destroy(effect, m_VFXCropHitLifetime);
+        }
+    }
     Vibration::Vibrate(static_cast<long>(m_HarvestVibrationStrength));
 }
 
+bool CharController::IsLeader() const {
+    const PlayerController* army = PlayerController::instance.Get();
+    return army != nullptr && army->GetFirstCharacter() == this;
+}
+
+void CharController::OnTriggerEnter(tw::Collider& other) {
+    const tw::GameObject& area = other.GetGameObject();
+    const std::string& tag = area.Tag();
+    if (tag == "EnemyArea") {
+        if (EnemyBase* enemy = area.GetComponentInParent<EnemyBase>()) {
+            enemy->AddAttackable(this);
+        }
+        return;
+    }
+    if (tag == "FarmTrigger") {
+        // Crops come into reach only while gathering; those already in reach stay through a battle.
+        if (InGathering()) {
+            if (FarmController* crop = area.GetComponent<FarmController>()) {
+                m_HarvestTarget.emplace_back(crop);
+            }
+        }
+        return;
+    }
+    if (tag == "CoinExchange") {
+        if (PlayerController* army = PlayerController::instance.Get()) {
+            army->DropBags();
+        }
+        return;
+    }
+    if (!IsLeader()) {
+        return; // every other zone answers the leader only
+    }
+    GameUIController* ui = GameUIController::instance.Get();
+    if (tag == "GateTrigger") {
+        if (GateController* gate = area.GetComponent<GateController>()) {
+            gate->OpenGate(true);
+        }
+    } else if (tag == "BaseUpgrade") {
+        if (ui != nullptr) {
+            ui->ShowMainBaseUpgrades(true);
+        }
+    } else if (tag == "BarracksUpgrade") {
+        if (ui != nullptr) {
+            ui->ShowBarrackUpgrades(true);
+        }
+    } else if (tag == "FarmUpgrade") {
+        // The farm panel's plot (m_FarmLvlUpgrade.m_FarmAreaController) is cleared first, once the panel
+        // exists.
+        if (ui != nullptr) {
+            ui->ShowFarmAreaUpgrade(true);
+        }
+    } else if (tag == "FarmUnlock") {
+        if (FarmAreaController* plot = area.GetComponentInParent<FarmAreaController>()) {
+            plot->StartPurchasing();
+        }
+    } else if (tag == "FarmEnter") {
+        if (FarmAreaController* plot = area.GetComponentInParent<FarmAreaController>()) {
+            plot->ShowOutline(true);
+        }
+    }
+}
+
+void CharController::OnTriggerExit(tw::Collider& other) {
+    const tw::GameObject& area = other.GetGameObject();
+    const std::string& tag = area.Tag();
+    if (tag == "EnemyArea") {
+        if (EnemyBase* enemy = area.GetComponentInParent<EnemyBase>()) {
+            enemy->RemoveAttackable(this);
+        }
+        return;
+    }
+    if (tag == "FarmTrigger") {
+        const FarmController* crop = area.GetComponent<FarmController>();
+        const auto it =
+            std::find_if(m_HarvestTarget.begin(), m_HarvestTarget.end(),
+                         [crop](const tw::Ref<FarmController>& entry) { return entry.Get() == crop; });
+        if (crop != nullptr && it != m_HarvestTarget.end()) {
+            m_HarvestTarget.erase(it);
+        }
+        return;
+    }
+    const bool leader = IsLeader();
+    if (tag == "GateTrigger") {
+        GateController* gate = area.GetComponent<GateController>();
+        if (gate == nullptr) {
+            return;
+        }
+        if (leader) {
+            gate->OpenGate(false); // begins the battle when the leader is past it
+        } else if (const PlayerController* army = PlayerController::instance.Get();
+                   army != nullptr && army->GetLastPlayer() == this) {
+            gate->UpdateVisualOnlyGate(false); // the last of the file has gone through
+        }
+        return;
+    }
+    if (!leader) {
+        return;
+    }
+    GameUIController* ui = GameUIController::instance.Get();
+    if (tag == "BaseUpgrade") {
+        if (ui != nullptr) {
+            ui->ShowMainBaseUpgrades(false);
+        }
+    } else if (tag == "BarracksUpgrade") {
+        if (ui != nullptr) {
+            ui->ShowBarrackUpgrades(false);
+        }
+    } else if (tag == "FarmUpgrade") {
+        if (ui != nullptr) {
+            ui->ShowFarmAreaUpgrade(false);
+        }
+    } else if (tag == "FarmUnlock") {
+        if (FarmAreaController* plot = area.GetComponentInParent<FarmAreaController>()) {
+            plot->StopPurchasing();
+        }
+    } else if (tag == "FarmEnter") {
+        if (FarmAreaController* plot = area.GetComponentInParent<FarmAreaController>()) {
+            plot->ShowOutline(false);
+        }
+    }
+}
+
+void CharController::ShowTutorialCheckmark() {
+    tw::GameObject* checkmark = m_TutorialCheckmark.Get();
+    if (checkmark == nullptr) {
+        return;
+    }
+    checkmark->SetActive(true);
+    // A second showing keeps the first hide: the mark goes when that one is due.
+    Invoke<&CharController::HideTutorialCheckmark>(m_CheckmarkShowTime);
+}
+
+void CharController::HideTutorialCheckmark() {
+    SetShown(m_TutorialCheckmark, false);
+}
+
+void CharController::ShowTutorialArrow(bool enable) {
+    if (enable == m_IsTutorialArrowShown) {
+        return;
+    }
+    m_IsTutorialArrowShown = enable;
+    tw::GameObject* arrow = m_TutorialArrow.Get();
+    tw::Animator* animator = arrow != nullptr ? arrow->GetComponent<tw::Animator>() : nullptr;
+    if (enable) {
+        if (arrow != nullptr) {
+            arrow->SetActive(true);
+        }
+        if (animator != nullptr) {
+            animator->Play("ScaleUp", 0, 0.0f);
+        }
+        CancelInvoke<&CharController::HideTutorialArrow>();
+    } else {
+        if (animator != nullptr) {
+            animator->Play("ScaleDown", 0, 0.0f);
+        }
+        Invoke<&CharController::HideTutorialArrow>(0.2);
+    }
+}
+
+void CharController::HideTutorialArrow() {
+    SetShown(m_TutorialArrow, false);
+}
+
+void CharController::FaceCheckmarkToCamera() {
+    tw::GameObject* checkmark = m_TutorialCheckmark.Get();
+    if (checkmark == nullptr || !checkmark->ActiveInHierarchy()) {
+        return;
+    }
+    tw::Camera* camera = m_MainCamera.Get();
+    if (camera == nullptr || !camera->IsActiveAndEnabled()) {
+        camera = tw::Camera::Main(GetScene());
+        m_MainCamera = camera;
+    }
+    if (camera == nullptr) {
+        return;
+    }
+    tw::Transform& mark = checkmark->GetTransform();
+    const glm::vec3 toCamera = camera->GetTransform().Position() - mark.Position();
+    if (toCamera.x == 0.0f && toCamera.z == 0.0f) {
+        return; // straight above or below: no yaw to take
+    }
+    mark.LookAt(camera->GetTransform().Position());
+    mark.SetRotation(tw::QuatFromEuler(glm::vec3(0.0f, tw::YawDegrees(mark.Rotation()), 0.0f)));
+}
+
 void CharController::Reflect(tw::TypeBuilder<CharController>& t) {
-    // m_FlashEffect, m_Projectile and m_AttackableEnemies join the scene data with FlashEffect,
-    // ProjectileController and EnemyBase.
+    // m_FlashEffect joins the scene data with FlashEffect.
     t.Field("m_Animator", &CharController::m_Animator);
     t.Field("m_KinematicMover", &CharController::m_KinematicMover);
     t.Field("m_TutorialArrow", &CharController::m_TutorialArrow);
@@ -315,6 +626,7 @@ void CharController::Reflect(tw::TypeBuilder<CharController>& t) {
     t.Field("m_ScytcheObj", &CharController::m_ScytcheObj);
     t.Field("m_HandHeldWeapon", &CharController::m_HandHeldWeapon);
     t.Field("m_Hats", &CharController::m_Hats);
+    t.Field("m_Projectile", &CharController::m_Projectile);
     t.Field("m_ProjectileSpawnPoint", &CharController::m_ProjectileSpawnPoint);
     t.Field("m_ProjectileTargetOffset", &CharController::m_ProjectileTargetOffset);
     t.Field("m_PF_Ragdoll", &CharController::m_PF_Ragdoll);
@@ -349,6 +661,7 @@ void CharController::Reflect(tw::TypeBuilder<CharController>& t) {
     t.Field("m_MoveAnimSpeed", &CharController::m_MoveAnimSpeed);
     t.Field("m_MoveCondition", &CharController::m_MoveCondition);
     t.Field("m_IsFiring", &CharController::m_IsFiring);
+    t.Field("m_AttackableEnemies", &CharController::m_AttackableEnemies);
     t.Field("m_CurrentRndDist", &CharController::m_CurrentRndDist);
     t.Field("m_RndDist", &CharController::m_RndDist);
     t.Field("m_CurrentRndXOffset", &CharController::m_CurrentRndXOffset);
@@ -356,5 +669,9 @@ void CharController::Reflect(tw::TypeBuilder<CharController>& t) {
     t.Field("m_IsTutorialArrowShown", &CharController::m_IsTutorialArrowShown);
     t.Method("ThrowProjectile", &CharController::ThrowProjectile);
     t.Method("DisableUpperBody", &CharController::DisableUpperBody);
+    t.Method("ShowHandheldObject", &CharController::ShowHandheldObjectEvent);
     t.Method("SpawnCutEffect", &CharController::SpawnCutEffect);
+    t.Method("ShowTutorialCheckmark", &CharController::ShowTutorialCheckmark);
+    t.Method("HideTutorialCheckmark", &CharController::HideTutorialCheckmark);
+    t.Method("HideTutorialArrow", &CharController::HideTutorialArrow);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 class EnemyBase;
+class FarmController;
 class FlashEffect;
 class ProjectileController;
 
@@ -65,9 +66,8 @@ public:
     glm::vec3 m_VFXCropHitOffset{0.0f};
     int m_HarvestVibrationStrength = 30; // milliseconds per scythe cut
     float m_DamageUpgradePerLvl = 0.0f;
-    // The crops within reach, in the order they were entered. Held as components until the crop class
-    // exists; the crop's m_MovementSpeedPenalty is read through its reflected fields.
-    std::vector<tw::Ref<tw::Component>> m_HarvestTarget;
+    // The crops within reach, in the order they were entered.
+    std::vector<tw::Ref<FarmController>> m_HarvestTarget;
     bool m_IsHarvesting = false;
     float m_TimeSinceLastFire = 0.0f;
     float m_CurrentHealth = 0.0f;
@@ -85,12 +85,24 @@ public:
     void Start() override;
     void Update() override;
 
+    // Target choice, ring colour, cooldown and the start of a throw; every frame after the animation.
+    void CheckForAttack();
+    // The nearest enemy still there among those in range (3D distance); on a tie the one added first.
+    // Entries whose enemy has gone are dropped on the way.
+    EnemyBase* GetValidEnemy();
+    void AddAttackable(EnemyBase* _Enemy);
+    // Removes the first entry of that enemy.
+    void RemoveAttackable(EnemyBase* _Enemy);
+
     // The leader's step: walks along its facing, turns towards the joystick, falls while in the air.
     void MoveCharacter(float moveMagnitude);
     void UpdateRotation();
     // A follower's step: eases towards the character ahead, without collisions or gravity.
     void MoveCharacter(float moveMagnitude, const CharController& prevBodyPart);
     void UpdateAnimator();
+    // Raises the scythe while a harvestable crop is in reach and lowers it when none is left; drops crops
+    // that have gone.
+    void CheckForHarvesting();
 
     // Shows the child _Id of the first child (the skins) and hides the other skins.
     void EnableSkin(int _Id);
@@ -104,7 +116,21 @@ public:
     void TakeDamage(float damage, glm::vec3 forceDir);
     void SpawnRagdoll(glm::vec3 forceDir);
 
+    // The tagged zones of the home territory and the battle field; most of them answer only the leader.
+    void OnTriggerEnter(tw::Collider& other) override;
+    void OnTriggerExit(tw::Collider& other) override;
+    // The army's first character at this moment.
+    bool IsLeader() const;
+
+    // The tutorial's marks over the leader.
+    void ShowTutorialCheckmark();
+    void HideTutorialCheckmark();
+    // Pops the arrow in or shrinks it away; asking for what is already so does nothing.
+    void ShowTutorialArrow(bool enable);
+    void HideTutorialArrow();
+
     // Animation events.
+    // The release of a throw: an aimed projectile at the nearest enemy, if one is still in range.
     void ThrowProjectile();
     void DisableUpperBody();
     void SpawnCutEffect(float harvestDealy);
@@ -119,6 +145,11 @@ public:
     static void Reflect(tw::TypeBuilder<CharController>& t);
 
 private:
+    // The checkmark looks at the camera, turning about the vertical only.
+    void FaceCheckmarkToCamera();
+    // The throw takes the axe in hand again: 1 shows it, 0 hides it.
+    void ShowHandheldObjectEvent(int show) { ShowHandheldObject(show != 0); }
+
     tw::Ref<tw::Camera> m_MainCamera; // looked up once, again only when it is gone
 };
 

@@ -3,8 +3,9 @@
 #include "game/core/GameManager.h"
 #include "game/core/GameState.h"
 #include "game/core/PlayerData.h"
-#include "game/presentation/FloatingUIBase.h"
+#include "game/farming/MaterialPutDownForConversion.h"
 #include "game/presentation/GameUIController.h"
+#include "game/presentation/UI_PlayerCounter.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -256,7 +257,7 @@ void PlayerController::DropBags() {
     }
 }
 
-void PlayerController::CreateFlyingBag(tw::GameObject* /*_Destination*/) {
+void PlayerController::CreateFlyingBag(tw::GameObject* _Destination) {
     CharController* leader = GetFirstCharacter();
     if (leader == nullptr) {
         return;
@@ -269,8 +270,10 @@ void PlayerController::CreateFlyingBag(tw::GameObject* /*_Destination*/) {
     const tw::GameObject* bag = leader->m_BagObj.Get();
     const glm::vec3 from =
         bag != nullptr ? bag->GetTransform().Position() : leader->GetTransform().Position();
-    GetScene().Instantiate(*flying, from, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
-    // The copy's flying-bag behaviour gets _Destination as its target, once the pickups exist.
+    tw::GameObject& copy = GetScene().Instantiate(*flying, from, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    if (auto* putDown = copy.GetComponent<MaterialPutDownForConversion>()) {
+        putDown->m_Destination = _Destination;
+    }
 }
 
 void PlayerController::UpdateIndicator() {
@@ -281,7 +284,7 @@ void PlayerController::UpdateIndicator() {
     tw::MeshRenderer* indicator = leader->m_RangeIndicator.Get();
     tw::GameObject* ring = indicator != nullptr ? &indicator->GetGameObject() : nullptr;
     const GameUIController* ui = GameUIController::instance.Get();
-    FloatingUIBase* counter = ui != nullptr ? ui->m_PlayerCounter.Get() : nullptr;
+    UI_PlayerCounter* counter = ui != nullptr ? ui->m_PlayerCounter.Get() : nullptr;
     const GameState state = CurrentState();
     if (state == GameState::BattleEnd) {
         if (ring != nullptr) {
@@ -308,7 +311,7 @@ void PlayerController::UpdateIndicator() {
     if (counter->m_Target.Get() != &leader->GetGameObject()) {
         counter->m_Target = &leader->GetGameObject();
     }
-    // Its UpdateCount(SnakeSize(), m_MaxSnakeSize) comes with the UI_PlayerCounter kind of element.
+    counter->UpdateCount(SnakeSize(), m_MaxSnakeSize);
 }
 
 void PlayerController::ShowHandheldWeapons() {

@@ -2,6 +2,8 @@
 
 #include "game/battle/BuildingControllerBase.h"
 #include "game/battle/BuildingsManager.h"
+#include "game/battle/CannonController.h"
+#include "game/battle/GateController.h"
 #include "game/battle/MeleeEnemy.h"
 #include "game/battle/ProjectileController.h"
 #include "game/battle/RangedEnemy.h"
@@ -12,6 +14,8 @@ void RegisterBattleTypes(tw::TypeRegistry& registry) {
     registry.Register<BuildingControllerBase>("BuildingControllerBase");
     registry.Register<BuildingsManager>("BuildingsManager");
     registry.Register<ProjectileController>("ProjectileController");
+    registry.Register<GateController>("GateController");
+    registry.Register<CannonController>("CannonController");
     registry.Register<WaveController>("WaveController");
     registry.Register<MeleeEnemy>("MeleeEnemy");
     registry.Register<RangedEnemy>("RangedEnemy");
@@ -19,6 +23,7 @@ void RegisterBattleTypes(tw::TypeRegistry& registry) {
     static const bool resetsAdded = [] {
         tw::TypeRegistry::Global().AddStaticReset([] {
             BuildingsManager::instance = nullptr;
+            GateController::m_Instance = nullptr;
             WaveController::m_Instance = nullptr;
         });
         return true;

@@ -2,7 +2,9 @@
 
 #include "game/battle/BuildingsManager.h"
 #include "game/core/GameManager.h"
-#include "game/presentation/FloatingUIBase.h"
+#include "game/presentation/FlashEffect.h"
+#include "game/presentation/FloatingIndicator.h"
+#include "game/presentation/FloatingText.h"
 #include "game/presentation/GameUIController.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -15,23 +17,8 @@
 
 namespace {
 
-// The number's label, until the health number is a text element of its own kind.
-void ShowHealthText(const FloatingUIBase& number, const std::string& text) {
-    if (tw::UIText* label = number.GetGameObject().GetComponentInChildren<tw::UIText>(true)) {
-        label->m_Text = text;
-    }
-}
-
-// Lights the arrow at full opacity; it fades out again by itself.
-void ActivateIndicator(const FloatingUIBase& indicator) {
-    if (tw::UIImage* image = indicator.GetGameObject().GetComponentInChildren<tw::UIImage>(true)) {
-        image->m_Color.a = 1.0f;
-        image->SetEnabled(true);
-    }
-}
-
-void DestroyObjectOf(const tw::Ref<FloatingUIBase>& element) {
-    if (FloatingUIBase* e = element.Get()) {
+template <class T> void DestroyObjectOf(const tw::Ref<T>& element) {
+    if (T* e = element.Get()) {
         e->GetScene().Destroy(e->GetGameObject());
     }
 }
@@ -40,7 +27,7 @@ void DestroyObjectOf(const tw::Ref<FloatingUIBase>& element) {
 
 void BuildingControllerBase::Start() {
     if (GameUIController* ui = GameUIController::instance.Get()) {
-        if (FloatingUIBase* indicator = ui->CreateFloatingIndicator(ui->m_PFIndicator)) {
+        if (FloatingIndicator* indicator = ui->CreateFloatingIndicator(ui->m_PFIndicator)) {
             indicator->m_Target = &GetGameObject();
             m_Indicator = indicator;
         }
@@ -51,9 +38,9 @@ void BuildingControllerBase::Start() {
 }
 
 void BuildingControllerBase::Update() {
-    if (const FloatingUIBase* number = m_Healthbar.Get()) {
+    if (FloatingText* number = m_Healthbar.Get()) {
         // Whole hit points, cut toward zero: 12.7 reads 12.
-        ShowHealthText(*number, std::to_string(static_cast<long long>(std::trunc(m_Health))));
+        number->UpdateText(std::to_string(static_cast<long long>(std::trunc(m_Health))));
     }
 }
 
@@ -69,9 +56,11 @@ void BuildingControllerBase::TakeDamage(float _Damage) {
         return;
     }
     SpawnEffect(m_VFXHitTaken, m_VFXHitTakenOffset, m_VFXHitTakenLifetime);
-    // m_FlashEffect->PlayEffect() once the hit flash exists.
-    if (const FloatingUIBase* indicator = m_Indicator.Get()) {
-        ActivateIndicator(*indicator);
+    if (FlashEffect* flash = m_FlashEffect.Get()) {
+        flash->PlayEffect();
+    }
+    if (FloatingIndicator* indicator = m_Indicator.Get()) {
+        indicator->ActivateIndicator();
     }
 }
 
@@ -103,7 +92,6 @@ void BuildingControllerBase::SpawnEffect(const tw::Template<>& effect, glm::vec3
 }
 
 void BuildingControllerBase::Reflect(tw::TypeBuilder<BuildingControllerBase>& t) {
-    // m_FlashEffect joins the scene data with FlashEffect.
     t.Field("m_Health", &BuildingControllerBase::m_Health);
     t.Field("m_VFXHitTaken", &BuildingControllerBase::m_VFXHitTaken);
     t.Field("m_VFXHitTakenOffset", &BuildingControllerBase::m_VFXHitTakenOffset);
@@ -112,6 +100,7 @@ void BuildingControllerBase::Reflect(tw::TypeBuilder<BuildingControllerBase>& t)
     t.Field("m_VFXDestroyedOffset", &BuildingControllerBase::m_VFXDestroyedOffset);
     t.Field("m_VFXDestroyedLifetime", &BuildingControllerBase::m_VFXDestroyedLifetime).Range(0.0, 3600.0);
     t.Field("m_HealthBarOffset", &BuildingControllerBase::m_HealthBarOffset);
+    t.Field("m_FlashEffect", &BuildingControllerBase::m_FlashEffect);
     t.Field("m_Healthbar", &BuildingControllerBase::m_Healthbar);
     t.Field("m_Indicator", &BuildingControllerBase::m_Indicator);
     t.Field("m_HasFallen", &BuildingControllerBase::m_HasFallen);

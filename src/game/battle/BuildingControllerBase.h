@@ -1,12 +1,13 @@
 #pragma once
 
+#include "game/presentation/FloatingIndicator.h"
+#include "game/presentation/FloatingText.h"
 #include "platform/core/Component.h"
 #include "platform/core/Reflection.h"
 
 #include <glm/vec3.hpp>
 
 class FlashEffect;
-class FloatingUIBase;
 
 // One of the player's damageable structures. Enemies walk at the nearest one and attack it; it shows an
 // off-screen arrow when hit and its health as a number during a battle, and when its health is gone it
@@ -23,9 +24,9 @@ public:
     glm::vec3 m_HealthBarOffset{0.0f};
     tw::Ref<FlashEffect> m_FlashEffect; // optional
     // The health number, from the start of a battle until the fall.
-    tw::Ref<FloatingUIBase> m_Healthbar;
+    tw::Ref<FloatingText> m_Healthbar;
     // The off-screen arrow, from the first frame until the fall.
-    tw::Ref<FloatingUIBase> m_Indicator;
+    tw::Ref<FloatingIndicator> m_Indicator;
     // Set at the lethal hit: a building falls once, and every later hit is ignored.
     bool m_HasFallen = false;
 

@@ -1,6 +1,6 @@
 #include "game/battle/BuildingsManager.h"
 
-#include "game/presentation/FloatingUIBase.h"
+#include "game/presentation/FloatingText.h"
 #include "game/presentation/GameUIController.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
@@ -40,7 +40,7 @@ void BuildingsManager::EnableHealthBars() {
         if (building == nullptr || building->m_Healthbar) {
             continue;
         }
-        FloatingUIBase* number = ui->CreateFloatingText(ui->m_PFNumericHealth);
+        FloatingText* number = ui->CreateFloatingText(ui->m_PFNumericHealth);
         if (number == nullptr) {
             return;
         }

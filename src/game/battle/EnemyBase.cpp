@@ -6,6 +6,8 @@
 #include "game/battle/WaveController.h"
 #include "game/core/GameManager.h"
 #include "game/core/GameState.h"
+#include "game/farming/ObjectPoolController.h"
+#include "game/farming/PickupObjectBase.h"
 #include "game/presentation/CameraController.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -51,9 +53,11 @@ BuildingControllerBase* NearestBuilding(glm::vec3 position) {
     return buildings != nullptr ? buildings->GetTarget(position) : nullptr;
 }
 
-// An inactive coin from the pickup pool, once the pool exists.
+// An inactive coin from the pickup pool.
 tw::GameObject* TakeGoldPickup() {
-    return nullptr;
+    ObjectPoolController* pool = ObjectPoolController::instance.Get();
+    PickupObjectBase* coin = pool != nullptr ? pool->GetGoldPickup() : nullptr;
+    return coin != nullptr ? &coin->GetGameObject() : nullptr;
 }
 
 } // namespace
@@ -261,8 +265,7 @@ void EnemyBase::OnTriggerEnter(tw::Collider& other) {
         return;
     }
     if (CharController* character = other.GetGameObject().GetComponentInParent<CharController>()) {
-        // CharController::AddAttackable(this) once the characters' combat lands.
-        character->m_AttackableEnemies.emplace_back(this);
+        character->AddAttackable(this);
     }
 }
 
@@ -271,11 +274,7 @@ void EnemyBase::OnTriggerExit(tw::Collider& other) {
         return;
     }
     if (CharController* character = other.GetGameObject().GetComponentInParent<CharController>()) {
-        // CharController::RemoveAttackable(this) once the characters' combat lands.
-        auto& list = character->m_AttackableEnemies;
-        if (auto it = std::find(list.begin(), list.end(), tw::Ref<EnemyBase>(this)); it != list.end()) {
-            list.erase(it);
-        }
+        character->RemoveAttackable(this);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "game/army/CharController.h"
 #include "game/army/PlayerController.h"
 #include "game/battle/BuildingControllerBase.h"
+#include "game/battle/EnemyBase.h"
 #include "game/core/Vibration.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -15,15 +16,6 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
-
-namespace {
-
-// An enemy on the object takes the hit; false when there is none. Until the enemies exist there never is.
-bool DamageEnemy(tw::GameObject& /*object*/, float /*damage*/, glm::vec3 /*forceDir*/) {
-    return false;
-}
-
-} // namespace
 
 void ProjectileController::Start() {
     if (!m_PhysicsBody) {
@@ -112,7 +104,8 @@ void ProjectileController::OnExplosion() {
         // Full damage anywhere in the radius; only the push falls off, to a quarter at most.
         const float falloff = std::clamp((m_DamageRadius - d) / m_DamageRadius, 0.25f, 1.0f);
         const glm::vec3 forceDir = glm::vec3(dir.x, 1.0f, dir.z) * falloff;
-        if (DamageEnemy(object, m_Damage, forceDir)) {
+        if (EnemyBase* enemy = object.GetComponent<EnemyBase>()) {
+            enemy->TakeDamage(m_Damage, forceDir);
             if (!enemyHit) {
                 enemyHit = true;
                 if (const PlayerController* army = PlayerController::instance.Get()) {

@@ -12,26 +12,7 @@
 #include "platform/text/NumberText.h"
 
 #include <cstddef>
-#include <exception>
 #include <string>
-
-namespace {
-
-// PlayerData::StoreInt (the key committed with the save record) once the store lands it.
-void StoreBattleId(int id) {
-    WaveController* waves = WaveController::m_Instance.Get();
-    if (waves == nullptr) {
-        return;
-    }
-    try {
-        waves->GetEngine().Settings().SetInt(WaveController::BATTLE_ID_SAVE_KEY, id);
-    } catch (const std::exception& e) {
-        // The win stands; the battle number is kept in memory and the battle is played again next launch.
-        tw::LogWarning(std::string("Could not store the battle number: ") + e.what());
-    }
-}
-
-} // namespace
 
 void WaveController::Awake() {
     m_Instance = this;
@@ -169,7 +150,7 @@ tw::Routine WaveController::IE_UpdateBattle() {
     }
     ++m_CurrentBattleId;
     // Stored before the game manager hears of the win, together with the save record.
-    StoreBattleId(m_CurrentBattleId);
+    PlayerData::StoreInt(BATTLE_ID_SAVE_KEY, m_CurrentBattleId);
     if (GameManager* game = GameManager::instance.Get()) {
         game->EndBattle(true);
     }

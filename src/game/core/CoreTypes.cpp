@@ -3,11 +3,13 @@
 #include "game/core/GameManager.h"
 #include "game/core/GameProps.h"
 #include "game/core/PlayerData.h"
+#include "game/core/SaveNotice.h"
 #include "game/core/Vibration.h"
 #include "platform/core/Reflection.h"
 
 void RegisterCoreTypes(tw::TypeRegistry& registry) {
     registry.Register<GameManager>("GameManager");
+    registry.Register<SaveNotice>("SaveNotice");
     // Once per process, however often the types are registered.
     static const bool resetsAdded = [] {
         tw::TypeRegistry::Global().AddStaticReset([] {

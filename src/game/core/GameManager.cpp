@@ -18,6 +18,30 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
+namespace {
+
+// The main base's m_DefeatCameraPosition, through its reflected fields until the main base is here to be
+// read directly. None without a main base.
+tw::Ref<tw::GameObject> DefeatCameraPosition(const tw::Scene& scene) {
+    for (const auto& object : scene.Objects()) {
+        for (const auto& component : object->Components()) {
+            const tw::TypeInfo* type = component->GetTypeInfo();
+            if (type == nullptr || type->name != "MainBaseController") {
+                continue;
+            }
+            const tw::FieldInfo* field = type->FindField("m_DefeatCameraPosition");
+            if (field == nullptr || field->type != &tw::ValueTypeOf<tw::Ref<tw::GameObject>>()) {
+                return nullptr;
+            }
+            return *static_cast<const tw::Ref<tw::GameObject>*>(
+                field->Get(static_cast<const void*>(component.get())));
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void GameManager::Awake() {
     instance = this;
     m_GameLostEvent = GameEvent();
@@ -128,7 +152,11 @@ void GameManager::BeginBattle() {
     if (WaveController* waves = WaveController::m_Instance.Get()) {
         waves->StartBattle();
     }
-    // EnableCannon(true) on every cannon of m_CannonControllers, in array order, once the cannons exist.
+    for (const tw::Ref<CannonController>& cannon : m_CannonControllers) {
+        if (cannon) {
+            cannon->EnableCannon(true);
+        }
+    }
     if (BuildingsManager* buildings = BuildingsManager::instance.Get()) {
         buildings->EnableHealthBars();
     }
@@ -186,8 +214,11 @@ tw::Routine GameManager::IE_EndBattle(bool gameWon) {
         m_GameLostEvent.Invoke();
         // AnalitycsController.m_Instance->CallProgressionEvent(Fail, "Level " + m_CurrentBattleId) once
         // analytics exist.
-        // CameraController::instance->m_GameOverTarget = MainBaseController.instance->m_DefeatCameraPosition
-        // once the main base exists.
+        if (CameraController* camera = CameraController::instance.Get()) {
+            if (const tw::Ref<tw::GameObject> defeat = DefeatCameraPosition(GetScene())) {
+                camera->m_GameOverTarget = defeat;
+            }
+        }
         if (GameUIController* ui = GameUIController::instance.Get()) {
             ui->ShowGameOver();
         }
@@ -217,6 +248,7 @@ void GameManager::Reflect(tw::TypeBuilder<GameManager>& t) {
     t.Field("m_FarmDistanceZ", &GameManager::m_FarmDistanceZ);
     t.Field("m_DelayTillGameOverScreen", &GameManager::m_DelayTillGameOverScreen).Range(0, 3600);
     t.Field("m_ObjectsToDisableWhileInBattle", &GameManager::m_ObjectsToDisableWhileInBattle);
+    t.Field("m_CannonControllers", &GameManager::m_CannonControllers);
     t.Field("m_FarmAreaController", &GameManager::m_FarmAreaController);
     t.Method("BeginBattle", &GameManager::BeginBattle);
     t.Method("GoToCastle", &GameManager::GoToCastle);

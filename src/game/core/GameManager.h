@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/battle/CannonController.h"
 #include "game/core/GameEvent.h"
 #include "game/core/GameState.h"
 #include "game/farming/FarmAreaController.h"
@@ -26,7 +27,8 @@ public:
     float m_DelayTillGameOverScreen = 2.0f;
     // Hidden when a battle begins, until the scene is loaded again.
     std::vector<tw::Ref<tw::GameObject>> m_ObjectsToDisableWhileInBattle;
-    // m_CannonControllers (the cannons switched on at battle begin) comes with CannonController.
+    // Switched on when a battle begins, in this order.
+    std::vector<tw::Ref<CannonController>> m_CannonControllers;
     // The laid-out plots; the index is the plot number.
     std::vector<tw::Ref<FarmAreaController>> m_FarmAreaController;
     // Raised when a battle is lost; enemies subscribe while they live.

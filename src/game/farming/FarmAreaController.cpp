@@ -139,11 +139,15 @@ tw::Routine FarmAreaController::IE_Init() {
 }
 
 tw::Template<FarmController> FarmAreaController::GetFarmToSpawn() const {
+    return GetFarmToSpawn(FarmLevel());
+}
+
+tw::Template<FarmController> FarmAreaController::GetFarmToSpawn(int farmLevel) const {
     if (m_PFFarms.empty()) {
         return {};
     }
     const int tier = std::max(1, m_FarmVusualChangeLvlRequirement);
-    const int index = std::clamp(FarmLevel() / tier, 0, static_cast<int>(m_PFFarms.size()) - 1);
+    const int index = std::clamp(farmLevel / tier, 0, static_cast<int>(m_PFFarms.size()) - 1);
     return m_PFFarms[static_cast<std::size_t>(index)];
 }
 

@@ -87,6 +87,8 @@ public:
     void DeleteSpawnedFarms();
     // The crop template of the current farm level's tier; past the last tier, the last one.
     tw::Template<FarmController> GetFarmToSpawn() const;
+    // The same for any farm level.
+    tw::Template<FarmController> GetFarmToSpawn(int farmLevel) const;
     void StartPurchasing();
     void StopPurchasing();
     tw::Routine IE_Purchasing();

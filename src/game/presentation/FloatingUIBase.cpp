@@ -1,11 +1,14 @@
 #include "game/presentation/FloatingUIBase.h"
 
+#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Transform.h"
 #include "platform/graphics/GraphicsComponents.h"
 #include "platform/render/UiDrawData.h"
 #include "platform/ui/UiComponents.h"
+
+#include <glm/common.hpp>
 
 void FloatingUIBase::Awake() {
     SetPosition(FAR_AWAY);
@@ -24,8 +27,11 @@ void FloatingUIBase::UpdateCameraPos() {
     SetPosition(WorldToScreenPoint(target->GetTransform().Position() + m_Offset).value_or(FAR_AWAY));
 }
 
-glm::vec2 FloatingUIBase::ScreenSize() {
-    return {tw::UI_DESIGN_WIDTH, tw::UI_DESIGN_HEIGHT};
+glm::vec2 FloatingUIBase::ScreenSize() const {
+    // The screen layer is laid out at the window's shape scaled to the design height, so projecting into
+    // that size puts an element over its object whatever the window's size or aspect.
+    const glm::vec2 pixels = glm::max(GetEngine().ScreenSize(), glm::vec2(1.0f));
+    return pixels / tw::UiScaleForHeight(pixels.y);
 }
 
 std::optional<glm::vec3> FloatingUIBase::WorldToScreenPoint(glm::vec3 world) const {

@@ -13,8 +13,9 @@ class Camera;
 
 // A UI element that belongs to something in the world and follows it every frame. Elements live under one
 // of the HUD's layers and are created only through its factories. On the screen layer an element's
-// position is a screen point: UI design pixels, x from the left edge, y from the bottom edge, z the
-// distance in front of the camera. On a world layer it is a world position.
+// position is a screen point in the UI's pixels (the window's pixels divided by the UI scale, so the
+// height is always 960 and the width follows the window's shape): x from the left edge, y from the bottom
+// edge, z the distance in front of the camera. On a world layer it is a world position.
 class FloatingUIBase : public tw::Component {
 public:
     // From the anchor: world units for projected and world elements, screen pixels for gains texts.
@@ -29,8 +30,8 @@ public:
     // On the screen at the projection of the target plus the offset; nothing without a target.
     virtual void UpdateCameraPos();
 
-    // The UI's design screen, which the HUD is laid out for.
-    static glm::vec2 ScreenSize();
+    // The screen the elements are placed on, in UI pixels: the window's shape at a height of 960.
+    glm::vec2 ScreenSize() const;
     // None for points at or behind the camera, or without a main camera.
     std::optional<glm::vec3> WorldToScreenPoint(glm::vec3 world) const;
     glm::vec3 GetPosition() const;

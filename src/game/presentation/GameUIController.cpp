@@ -5,10 +5,13 @@
 #include "game/core/GameProps.h"
 #include "game/core/PlayerData.h"
 #include "game/core/Vibration.h"
+#include "game/farming/FarmLvlUpgrade.h"
+#include "game/upgrades/ArmyBarracksController.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/services/AudioMixer.h"
+#include "platform/services/InputState.h"
 #include "platform/storage/SettingsStore.h"
 #include "platform/text/NumberText.h"
 
@@ -106,6 +109,13 @@ void GameUIController::Start() {
     InitVibration();
 }
 
+void GameUIController::Update() {
+    const tw::InputState* input = GetEngine().GetServices().input;
+    if (input != nullptr && input->KeyPressed(tw::Key::Escape)) {
+        CloseOpenPanel();
+    }
+}
+
 void GameUIController::UpdateCoinsCount() {
     if (tw::UIText* text = m_CoinsTxt.Get(); text != nullptr && PlayerData::m_Player) {
         text->SetText(tw::FormatInt(PlayerData::m_Player->m_CoinCount));
@@ -173,12 +183,40 @@ void GameUIController::ShowMainBaseUpgrades(bool /*_Show*/) {
     // m_MainBaseUpgrade->ShowUpgradePanel(_Show) once MainBaseUpgrade exists.
 }
 
-void GameUIController::ShowBarrackUpgrades(bool /*_Show*/) {
-    // m_BarracksUpgrade->ShowUpgradePanel(_Show) once ArmyBarracksController exists.
+void GameUIController::ShowBarrackUpgrades(bool _Show) {
+    if (ArmyBarracksController* barracks = m_BarracksUpgrade.Get()) {
+        barracks->ShowUpgradePanel(_Show);
+    }
 }
 
-void GameUIController::ShowFarmAreaUpgrade(bool /*_Show*/) {
-    // m_FarmLvlUpgrade->ShowUpgradePanel(_Show) once FarmLvlUpgrade exists.
+void GameUIController::ShowFarmAreaUpgrade(bool _Show) {
+    if (FarmLvlUpgrade* farm = m_FarmLvlUpgrade.Get()) {
+        farm->ShowUpgradePanel(_Show);
+    }
+}
+
+FloatingFillableImage*
+GameUIController::CreateFillableImage(const tw::Template<FloatingFillableImage>& _Template) {
+    return Spawn(_Template, m_IndicatorParent);
+}
+
+FloatingFillableImageWorld*
+GameUIController::CreateFillableImageWorld(const tw::Template<FloatingFillableImageWorld>& _Template) {
+    return Spawn(_Template, m_IndicatorWorldParent);
+}
+
+FloatingText* GameUIController::CreateFloatingText(const tw::Template<FloatingText>& _Template) {
+    return Spawn(_Template, m_IndicatorParent);
+}
+
+FloatingGainsText*
+GameUIController::CreateFloatingGainsText(const tw::Template<FloatingGainsText>& _Template) {
+    return Spawn(_Template, m_IndicatorParent);
+}
+
+FloatingIndicator*
+GameUIController::CreateFloatingIndicator(const tw::Template<FloatingIndicator>& _Template) {
+    return Spawn(_Template, m_IndicatorParent);
 }
 
 void GameUIController::OnClickStart() {
@@ -219,6 +257,15 @@ void GameUIController::OnClickVibration() {
     // Felt only when vibration has just been switched on.
     Vibration::Vibrate(VibrationStrength::Low);
     PlayClick();
+}
+
+bool GameUIController::CloseOpenPanel() {
+    tw::GameObject* panel = m_PanelSettings.Get();
+    if (panel == nullptr || !panel->ActiveInHierarchy()) {
+        return false;
+    }
+    OnClickBtnSettings();
+    return true;
 }
 
 void GameUIController::InitSound() {
@@ -296,6 +343,8 @@ void GameUIController::Reflect(tw::TypeBuilder<GameUIController>& t) {
     t.Field("m_IndicatorParent", &GameUIController::m_IndicatorParent);
     t.Field("m_IndicatorWorldParent", &GameUIController::m_IndicatorWorldParent);
     t.Field("m_PlayerCounter", &GameUIController::m_PlayerCounter);
+    t.Field("m_BarracksUpgrade", &GameUIController::m_BarracksUpgrade);
+    t.Field("m_FarmLvlUpgrade", &GameUIController::m_FarmLvlUpgrade);
     t.Field("m_ProgressBar", &GameUIController::m_ProgressBar);
     t.Field("m_ProgressBarFiller", &GameUIController::m_ProgressBarFiller);
     t.Field("m_TxtProgressBar", &GameUIController::m_TxtProgressBar);

@@ -1,18 +1,24 @@
 #pragma once
 
-#include "game/presentation/FloatingUIBase.h"
+#include "game/presentation/FloatingFillableImage.h"
+#include "game/presentation/FloatingFillableImageWorld.h"
+#include "game/presentation/FloatingGainsText.h"
+#include "game/presentation/FloatingIndicator.h"
+#include "game/presentation/FloatingText.h"
+#include "game/presentation/UI_PlayerCounter.h"
 #include "platform/core/Component.h"
 #include "platform/core/Reflection.h"
 #include "platform/core/Routine.h"
 #include "platform/core/Scene.h"
 #include "platform/ui/UiComponents.h"
 
-#include <concepts>
 #include <string>
 
 namespace tw {
 class IAudioMixer;
 }
+class ArmyBarracksController;
+class FarmLvlUpgrade;
 
 // The heads-up display and the game's screens: the start overlay, the coin and material counters, the
 // next-battle label, the battle progress bar, announcements, the won and lost screens, the settings panel
@@ -22,16 +28,15 @@ class GameUIController : public tw::Component {
 public:
     inline static tw::Ref<GameUIController> instance;
 
-    // Element templates; each root carries the kind of element named (the kinds come with their elements).
-    tw::Template<FloatingUIBase> m_PFFarmTimerBar;            // FloatingFillableImageWorld
-    tw::Template<FloatingUIBase> m_PFMainBaseMaterialCounter; // FloatingText
-    tw::Template<FloatingUIBase> m_PFResourcesGainTxt;        // FloatingGainsText
-    tw::Template<FloatingUIBase> m_PFGoldGainTxt;             // FloatingGainsText
-    tw::Template<FloatingUIBase> m_PFGoldGainConversionTxt;   // FloatingGainsText
-    tw::Template<FloatingUIBase> m_PFCharacterGain;           // FloatingGainsText
-    tw::Template<FloatingUIBase> m_PFNumericHealth;           // FloatingText
-    tw::Template<FloatingUIBase> m_PFIndicator;               // FloatingIndicator
-    tw::Template<FloatingUIBase> m_PFCharacterGainFull;       // FloatingGainsText
+    tw::Template<FloatingFillableImageWorld> m_PFFarmTimerBar;
+    tw::Template<FloatingText> m_PFMainBaseMaterialCounter;
+    tw::Template<FloatingGainsText> m_PFResourcesGainTxt;
+    tw::Template<FloatingGainsText> m_PFGoldGainTxt;
+    tw::Template<FloatingGainsText> m_PFGoldGainConversionTxt;
+    tw::Template<FloatingGainsText> m_PFCharacterGain;
+    tw::Template<FloatingText> m_PFNumericHealth;
+    tw::Template<FloatingIndicator> m_PFIndicator;
+    tw::Template<FloatingGainsText> m_PFCharacterGainFull;
     // Parent of the farm plots' price labels.
     tw::Ref<tw::Canvas> m_WorldCanvas;
     // Shown until the first tap.
@@ -50,10 +55,11 @@ public:
     tw::Ref<tw::Canvas> m_IndicatorWorldParent;
     // The platform's mixer; its "SFXVolume" mutes the sound effects.
     tw::IAudioMixer* m_AudioMixer = nullptr;
-    // The army counter over the leader: a UI_PlayerCounter once that kind exists.
-    tw::Ref<FloatingUIBase> m_PlayerCounter;
-    // m_MainBaseUpgrade (MainBaseUpgrade), m_BarracksUpgrade (ArmyBarracksController) and m_FarmLvlUpgrade
-    // (FarmLvlUpgrade) come with their panels.
+    // The army counter over the leader; the army points it at its leader and updates it.
+    tw::Ref<UI_PlayerCounter> m_PlayerCounter;
+    // m_MainBaseUpgrade (MainBaseUpgrade) comes with the main base's panel.
+    tw::Ref<ArmyBarracksController> m_BarracksUpgrade;
+    tw::Ref<FarmLvlUpgrade> m_FarmLvlUpgrade;
     tw::Ref<tw::GameObject> m_ProgressBar;
     tw::Ref<tw::UIImage> m_ProgressBarFiller;
     tw::Ref<tw::UIText> m_TxtProgressBar;
@@ -75,6 +81,7 @@ public:
 
     void Awake() override;
     void Start() override;
+    void Update() override;
 
     void UpdateCoinsCount();
     void UpdateResourcesCount();
@@ -96,24 +103,12 @@ public:
     void ShowFarmAreaUpgrade(bool _Show);
 
     // Factories: a copy of the template under its layer; the caller sets target, offsets and texts.
-    template <std::derived_from<FloatingUIBase> T> T* CreateFillableImage(const tw::Template<T>& _Template) {
-        return Spawn(_Template, m_IndicatorParent);
-    }
-    template <std::derived_from<FloatingUIBase> T>
-    T* CreateFillableImageWorld(const tw::Template<T>& _Template) {
-        return Spawn(_Template, m_IndicatorWorldParent);
-    }
-    template <std::derived_from<FloatingUIBase> T> T* CreateFloatingText(const tw::Template<T>& _Template) {
-        return Spawn(_Template, m_IndicatorParent);
-    }
-    template <std::derived_from<FloatingUIBase> T>
-    T* CreateFloatingGainsText(const tw::Template<T>& _Template) {
-        return Spawn(_Template, m_IndicatorParent);
-    }
-    template <std::derived_from<FloatingUIBase> T>
-    T* CreateFloatingIndicator(const tw::Template<T>& _Template) {
-        return Spawn(_Template, m_IndicatorParent);
-    }
+    FloatingFillableImage* CreateFillableImage(const tw::Template<FloatingFillableImage>& _Template);
+    FloatingFillableImageWorld*
+    CreateFillableImageWorld(const tw::Template<FloatingFillableImageWorld>& _Template);
+    FloatingText* CreateFloatingText(const tw::Template<FloatingText>& _Template);
+    FloatingGainsText* CreateFloatingGainsText(const tw::Template<FloatingGainsText>& _Template);
+    FloatingIndicator* CreateFloatingIndicator(const tw::Template<FloatingIndicator>& _Template);
 
     // Button handlers, bound in the scene.
     // Dismisses the start overlay once; later taps change nothing.
@@ -122,6 +117,8 @@ public:
     void OnClickBtnSettings();
     void OnClickSound();
     void OnClickVibration();
+    // Escape on a desktop: closes the open panel; with none open nothing happens. True when one closed.
+    bool CloseOpenPanel();
 
     void InitSound();
     void InitVibration();

@@ -191,6 +191,51 @@ void DrawCheck(const IconPen& pen) {
     list.AddPolyline(points, 3, pen.C(0.35f, 0.9f, 0.4f), 0, pen.S(0.13f));
 }
 
+// Three little soldiers, the middle one in front.
+void DrawArmy(const IconPen& pen) {
+    auto soldier = [&pen](float x, float y, float size, ImU32 body, ImU32 dark) {
+        pen.Poly({{x - 0.17f * size, y + 0.42f * size},
+                  {x - 0.13f * size, y + 0.02f * size},
+                  {x + 0.13f * size, y + 0.02f * size},
+                  {x + 0.17f * size, y + 0.42f * size}},
+                 dark);
+        pen.Poly({{x - 0.14f * size, y + 0.38f * size},
+                  {x - 0.1f * size, y + 0.05f * size},
+                  {x + 0.1f * size, y + 0.05f * size},
+                  {x + 0.14f * size, y + 0.38f * size}},
+                 body);
+        pen.Circle(x, y - 0.13f * size, 0.16f * size, dark);
+        pen.Circle(x, y - 0.13f * size, 0.13f * size, pen.C(1.0f, 0.86f, 0.7f));
+    };
+    soldier(-0.27f, -0.02f, 0.85f, pen.C(0.36f, 0.58f, 0.92f), pen.C(0.16f, 0.3f, 0.55f));
+    soldier(0.27f, -0.02f, 0.85f, pen.C(0.36f, 0.58f, 0.92f), pen.C(0.16f, 0.3f, 0.55f));
+    soldier(0.0f, 0.04f, 1.0f, pen.C(0.27f, 0.5f, 0.9f), pen.C(0.12f, 0.25f, 0.5f));
+}
+
+// A wooden crate: what the main base holds.
+void DrawCrate(const IconPen& pen) {
+    const ImU32 dark = pen.C(0.5f, 0.3f, 0.13f);
+    pen.Box(-0.42f, -0.36f, 0.42f, 0.42f, dark);
+    pen.Box(-0.36f, -0.3f, 0.36f, 0.36f, pen.C(0.86f, 0.6f, 0.32f));
+    pen.Box(-0.36f, -0.05f, 0.36f, 0.05f, dark);
+    pen.Poly(
+        {{-0.36f, 0.28f}, {0.28f, -0.3f}, {0.36f, -0.3f}, {0.36f, -0.22f}, {-0.28f, 0.36f}, {-0.36f, 0.36f}},
+        pen.C(0.65f, 0.42f, 0.2f));
+}
+
+// An ear of wheat: the farm's level.
+void DrawWheat(const IconPen& pen) {
+    pen.Line(0.0f, 0.48f, 0.0f, -0.3f, pen.C(0.62f, 0.46f, 0.14f), 0.07f);
+    const ImU32 grain = pen.C(0.96f, 0.76f, 0.25f);
+    const ImU32 shade = pen.C(0.8f, 0.56f, 0.12f);
+    for (int i = 0; i < 4; ++i) {
+        const float y = -0.32f + 0.17f * static_cast<float>(i);
+        pen.Poly({{0.0f, y + 0.02f}, {-0.24f, y - 0.08f}, {-0.26f, y + 0.06f}, {-0.02f, y + 0.15f}}, shade);
+        pen.Poly({{0.0f, y + 0.02f}, {0.24f, y - 0.08f}, {0.26f, y + 0.06f}, {0.02f, y + 0.15f}}, grain);
+    }
+    pen.Circle(0.0f, -0.42f, 0.08f, grain);
+}
+
 void DrawIcon(ImDrawList& list, const UiIconCmd& icon, float scale) {
     const float extraTurn = icon.icon == Icon::Sword ? 45.0f : 0.0f;
     const IconPen pen(list, icon.centre * scale, icon.size * scale, icon.rotationDegrees + extraTurn,
@@ -219,6 +264,15 @@ void DrawIcon(ImDrawList& list, const UiIconCmd& icon, float scale) {
         break;
     case Icon::Check:
         DrawCheck(pen);
+        break;
+    case Icon::Army:
+        DrawArmy(pen);
+        break;
+    case Icon::Crate:
+        DrawCrate(pen);
+        break;
+    case Icon::Wheat:
+        DrawWheat(pen);
         break;
     }
 }

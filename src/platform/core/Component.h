@@ -3,7 +3,9 @@
 #include "platform/core/Object.h"
 #include "platform/core/Routine.h"
 
+#include <cstdint>
 #include <string>
+#include <type_traits>
 
 namespace tw {
 
@@ -99,6 +101,9 @@ private:
 
     GameObject* m_GameObject = nullptr;
     const TypeInfo* m_Type = nullptr;
+    std::uint64_t m_Sequence = 0; // the order components were made in, which frame passes keep
+    std::uint8_t m_FrameCallbacks = 0xFF;
+    bool m_StartQueued = false;
     bool m_Enabled = true;
     bool m_Awoken = false;
     bool m_Started = false;
@@ -106,5 +111,36 @@ private:
     bool m_Destroying = false;
     int m_RoutineCount = 0;
 };
+
+// Which of the every-frame callbacks a component type overrides, so the frame passes visit only those that
+// have work. A name that cannot be looked at from here (declared private, or overloaded) counts as
+// overridden.
+enum FrameCallback : std::uint8_t {
+    UPDATE_CALLBACK = 1,
+    FIXED_UPDATE_CALLBACK = 2,
+    LATE_UPDATE_CALLBACK = 4
+};
+
+namespace detail {
+using Callback = void (Component::*)();
+template <class C, class = void> struct OverridesUpdate : std::true_type {};
+template <class C>
+struct OverridesUpdate<C, std::void_t<decltype(&C::Update)>>
+    : std::bool_constant<!std::is_same_v<decltype(&C::Update), Callback>> {};
+template <class C, class = void> struct OverridesFixedUpdate : std::true_type {};
+template <class C>
+struct OverridesFixedUpdate<C, std::void_t<decltype(&C::FixedUpdate)>>
+    : std::bool_constant<!std::is_same_v<decltype(&C::FixedUpdate), Callback>> {};
+template <class C, class = void> struct OverridesLateUpdate : std::true_type {};
+template <class C>
+struct OverridesLateUpdate<C, std::void_t<decltype(&C::LateUpdate)>>
+    : std::bool_constant<!std::is_same_v<decltype(&C::LateUpdate), Callback>> {};
+} // namespace detail
+
+template <class C> constexpr std::uint8_t FrameCallbacksOf() {
+    return static_cast<std::uint8_t>((detail::OverridesUpdate<C>::value ? UPDATE_CALLBACK : 0) |
+                                     (detail::OverridesFixedUpdate<C>::value ? FIXED_UPDATE_CALLBACK : 0) |
+                                     (detail::OverridesLateUpdate<C>::value ? LATE_UPDATE_CALLBACK : 0));
+}
 
 } // namespace tw

@@ -13,21 +13,26 @@ GameObject::~GameObject() {
     m_Components.clear();
 }
 
-bool GameObject::ActiveInHierarchy() const {
-    for (const Transform* t = &m_Transform; t != nullptr; t = t->Parent()) {
-        if (!t->GetGameObject().m_ActiveSelf) {
-            return false;
-        }
+void GameObject::RefreshActivity() {
+    const Transform* parent = m_Transform.Parent();
+    const bool active = m_ActiveSelf && (parent == nullptr || parent->GetGameObject().m_ActiveInHierarchy);
+    if (active == m_ActiveInHierarchy) {
+        return; // then nothing below changes either
     }
-    return true;
+    m_ActiveInHierarchy = active;
+    for (Transform* child : m_Transform.Children()) {
+        child->GetGameObject().RefreshActivity();
+    }
 }
 
 void GameObject::SetActive(bool active) {
     if (m_ActiveSelf == active) {
         return;
     }
-    const bool wasActive = ActiveInHierarchy();
+    const bool wasActive = m_ActiveInHierarchy;
     m_ActiveSelf = active;
+    // The whole subtree's flags first: callbacks run below may look at any object of it.
+    RefreshActivity();
     HierarchyActivityChanged(wasActive);
 }
 

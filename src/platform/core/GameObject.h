@@ -7,12 +7,40 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace tw {
 
 class Scene;
 struct TypeInfo;
+
+// The registered type of a component class, or none.
+const TypeInfo* FindRegisteredType(const std::type_info& type);
+
+namespace detail {
+template <class T> const TypeInfo* RegisteredTypeOf() {
+    static const TypeInfo* type = nullptr;
+    if (type == nullptr) {
+        type = FindRegisteredType(typeid(T));
+    }
+    return type;
+}
+} // namespace detail
+
+// c as a T, or none. A final class is known by its registered type, which is much cheaper than a dynamic
+// cast: lookups over a scene's many components stay cheap.
+template <class T> T* ComponentCast(Component* c) {
+    if constexpr (std::is_final_v<T>) {
+        if (const TypeInfo* own = c->GetTypeInfo()) {
+            if (const TypeInfo* type = detail::RegisteredTypeOf<std::remove_cv_t<T>>()) {
+                return own == type ? static_cast<T*>(c) : nullptr;
+            }
+        }
+    }
+    return dynamic_cast<T*>(c);
+}
 
 // A scene object: a name, a tag, a layer, an active flag, a transform and components.
 class GameObject final : public Object {
@@ -29,8 +57,9 @@ public:
     void SetLayer(int layer) { m_Layer = layer; }
 
     bool ActiveSelf() const { return m_ActiveSelf; }
-    // True when this object and all its ancestors are active.
-    bool ActiveInHierarchy() const;
+    // True when this object and all its ancestors are active (kept up to date as activity and parents
+    // change).
+    bool ActiveInHierarchy() const { return m_ActiveInHierarchy; }
     void SetActive(bool active);
 
     Transform& GetTransform() { return m_Transform; }
@@ -46,7 +75,7 @@ public:
 
     template <class T> T* GetComponent() const {
         for (const auto& c : m_Components) {
-            if (auto* t = dynamic_cast<T*>(c.get()); t != nullptr && !c->m_Destroying) {
+            if (auto* t = ComponentCast<T>(c.get()); t != nullptr && !c->m_Destroying) {
                 return t;
             }
         }
@@ -54,7 +83,7 @@ public:
     }
     template <class T> void GetComponents(std::vector<T*>& out) const {
         for (const auto& c : m_Components) {
-            if (auto* t = dynamic_cast<T*>(c.get()); t != nullptr && !c->m_Destroying) {
+            if (auto* t = ComponentCast<T>(c.get()); t != nullptr && !c->m_Destroying) {
                 out.push_back(t);
             }
         }
@@ -99,6 +128,8 @@ private:
     friend class Component;
     friend class SceneCloner;
 
+    // Recomputes the active-in-hierarchy flag of this object and, where it changed, of its subtree.
+    void RefreshActivity();
     // Runs enable/disable callbacks after this subtree's activity in hierarchy may have changed.
     void HierarchyActivityChanged(bool wasActive);
     Component* AttachComponent(std::unique_ptr<Component> component, const TypeInfo* type);
@@ -108,6 +139,7 @@ private:
     std::string m_Tag = "Untagged";
     int m_Layer = 0;
     bool m_ActiveSelf = true;
+    bool m_ActiveInHierarchy = true;
     bool m_Destroying = false;
     bool m_KeepOnLoad = false;
     Transform m_Transform;

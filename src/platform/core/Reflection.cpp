@@ -129,6 +129,10 @@ void TypeRegistry::ResetStatics() const {
     }
 }
 
+const TypeInfo* FindRegisteredType(const std::type_info& type) {
+    return TypeRegistry::Global().Find(std::type_index(type));
+}
+
 const TypeInfo& RequireType(const std::type_info& type) {
     const TypeInfo* info = TypeRegistry::Global().Find(std::type_index(type));
     if (info == nullptr) {

@@ -172,6 +172,7 @@ struct TypeInfo {
     std::string name;
     std::type_index type = typeid(void);
     std::function<std::unique_ptr<Component>()> create;
+    std::uint8_t frameCallbacks = 0xFF; // FrameCallback bits: which every-frame callbacks it overrides
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
 
@@ -269,6 +270,7 @@ public:
         info->name = std::move(name);
         info->type = typeid(C);
         info->create = [] { return std::unique_ptr<Component>(new C()); };
+        info->frameCallbacks = FrameCallbacksOf<C>();
         if constexpr (requires(TypeBuilder<C> & b) { C::Reflect(b); }) {
             TypeBuilder<C> builder(*info);
             C::Reflect(builder);

@@ -44,10 +44,13 @@ public:
         t.m_LocalPosition = source.m_Transform.m_LocalPosition;
         t.m_LocalRotation = source.m_Transform.m_LocalRotation;
         t.m_LocalScale = source.m_Transform.m_LocalScale;
+        t.Touch();
         if (parent != nullptr) {
             t.m_Parent = parent;
             parent->m_Children.push_back(&t);
         }
+        copy.m_ActiveInHierarchy =
+            copy.m_ActiveSelf && (parent == nullptr || parent->GetGameObject().m_ActiveInHierarchy);
         for (const auto& c : source.m_Components) {
             if (c->m_Destroying || c->m_Type == nullptr) {
                 continue;
@@ -87,7 +90,12 @@ Scene::Scene(Engine* engine, const Time& time, bool live)
 Scene::~Scene() {
     m_Scheduler.Clear();
     m_Components.clear();
+    m_ByType.clear();
+    m_Updaters.clear();
+    m_FixedUpdaters.clear();
+    m_LateUpdaters.clear();
     m_PendingStart.clear();
+    m_StartLater.clear();
     m_Objects.clear();
 }
 
@@ -101,6 +109,7 @@ GameObject& Scene::CreateObject(std::string name, Transform* parent) {
     if (parent != nullptr) {
         object.m_Transform.m_Parent = parent;
         parent->m_Children.push_back(&object.m_Transform);
+        object.m_ActiveInHierarchy = parent->GetGameObject().m_ActiveInHierarchy;
     }
     return object;
 }
@@ -169,11 +178,41 @@ void Scene::Activate(GameObject& root) {
     walk(walk, root);
 }
 
+bool Scene::MadeLater(const Component* a, const Component* b) {
+    return a->m_Sequence > b->m_Sequence;
+}
+
+bool Scene::Runs(const Component* c) {
+    return c->m_Started && c->m_Enabled && !c->m_Destroying && c->m_GameObject->m_ActiveInHierarchy;
+}
+
 void Scene::RegisterComponent(Component& c) {
-    m_Components.push_back(&c);
-    if (m_Live) {
-        m_PendingStart.push_back(&c);
+    c.m_Sequence = ++m_NextSequence;
+    if (c.m_Type != nullptr) {
+        c.m_FrameCallbacks = c.m_Type->frameCallbacks;
     }
+    m_Components.push_back(&c);
+    if (c.m_Type != nullptr) {
+        m_ByType[c.m_Type].push_back(&c);
+    }
+    if ((c.m_FrameCallbacks & UPDATE_CALLBACK) != 0) {
+        m_Updaters.push_back(&c);
+    }
+    if ((c.m_FrameCallbacks & FIXED_UPDATE_CALLBACK) != 0) {
+        m_FixedUpdaters.push_back(&c);
+    }
+    if ((c.m_FrameCallbacks & LATE_UPDATE_CALLBACK) != 0) {
+        m_LateUpdaters.push_back(&c);
+    }
+}
+
+void Scene::QueueStart(Component& c) {
+    if (!m_Live || c.m_Started || c.m_StartQueued) {
+        return;
+    }
+    c.m_StartQueued = true;
+    m_PendingStart.push_back(&c);
+    std::push_heap(m_PendingStart.begin(), m_PendingStart.end(), MadeLater);
 }
 
 void Scene::Enable(Component& c) {
@@ -181,6 +220,8 @@ void Scene::Enable(Component& c) {
         return;
     }
     c.m_EnabledCalled = true;
+    // A component can start only once it is enabled on an active object, which always comes through here.
+    QueueStart(c);
     c.OnEnable();
 }
 
@@ -242,49 +283,65 @@ GameObject* Scene::Find(std::string_view path) const {
     return nullptr;
 }
 
+// The components made during a pass wait for the next one; the size check covers an immediate destroy.
 void Scene::RunFixedUpdate() {
-    const std::size_t count = m_Components.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        Component* c = m_Components[i];
-        if (c->m_Started && c->IsActiveAndEnabled()) {
+    const std::size_t count = m_FixedUpdaters.size();
+    for (std::size_t i = 0; i < count && i < m_FixedUpdaters.size(); ++i) {
+        Component* c = m_FixedUpdaters[i];
+        if (Runs(c)) {
             c->FixedUpdate();
         }
     }
 }
 
 void Scene::RunStarts() {
-    // Components created by a Start are started in this same pass.
-    std::size_t keep = 0;
-    for (std::size_t i = 0; i < m_PendingStart.size(); ++i) {
-        Component* c = m_PendingStart[i];
+    // In the order the components were made. Components that become able to start during the pass are
+    // started in it when they were made after the one being started (those a Start creates, say), and in
+    // the next frame's pass otherwise, as a walk over every component in that order would do.
+    std::uint64_t reached = 0;
+    m_StartLater.clear();
+    while (!m_PendingStart.empty()) {
+        std::pop_heap(m_PendingStart.begin(), m_PendingStart.end(), MadeLater);
+        Component* c = m_PendingStart.back();
+        m_PendingStart.pop_back();
         if (c->m_Destroying || c->m_GameObject->m_Destroying) {
+            c->m_StartQueued = false;
             continue;
         }
-        if (c->m_Awoken && c->IsActiveAndEnabled()) {
+        if (c->m_Sequence < reached) {
+            m_StartLater.push_back(c);
+            continue;
+        }
+        reached = c->m_Sequence;
+        c->m_StartQueued = false;
+        // One that was disabled again before its turn comes back here when it is next enabled.
+        if (!c->m_Started && c->m_Awoken && c->IsActiveAndEnabled()) {
             c->m_Started = true;
             c->Start();
-            continue;
         }
-        m_PendingStart[keep++] = c;
     }
-    m_PendingStart.resize(keep);
+    for (Component* c : m_StartLater) {
+        m_PendingStart.push_back(c);
+        std::push_heap(m_PendingStart.begin(), m_PendingStart.end(), MadeLater);
+    }
+    m_StartLater.clear();
 }
 
 void Scene::RunUpdate() {
-    const std::size_t count = m_Components.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        Component* c = m_Components[i];
-        if (c->m_Started && c->IsActiveAndEnabled()) {
+    const std::size_t count = m_Updaters.size();
+    for (std::size_t i = 0; i < count && i < m_Updaters.size(); ++i) {
+        Component* c = m_Updaters[i];
+        if (Runs(c)) {
             c->Update();
         }
     }
 }
 
 void Scene::RunLateUpdate() {
-    const std::size_t count = m_Components.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        Component* c = m_Components[i];
-        if (c->m_Started && c->IsActiveAndEnabled()) {
+    const std::size_t count = m_LateUpdaters.size();
+    for (std::size_t i = 0; i < count && i < m_LateUpdaters.size(); ++i) {
+        Component* c = m_LateUpdaters[i];
+        if (Runs(c)) {
             c->LateUpdate();
         }
     }
@@ -379,7 +436,16 @@ void Scene::Collect() {
     m_NeedsCollect = false;
     auto dead = [](const Component* c) { return c->m_Destroying; };
     std::erase_if(m_Components, dead);
-    std::erase_if(m_PendingStart, dead);
+    for (auto& [type, list] : m_ByType) {
+        std::erase_if(list, dead);
+    }
+    std::erase_if(m_Updaters, dead);
+    std::erase_if(m_FixedUpdaters, dead);
+    std::erase_if(m_LateUpdaters, dead);
+    if (std::erase_if(m_PendingStart, dead) != 0) {
+        std::make_heap(m_PendingStart.begin(), m_PendingStart.end(), MadeLater);
+    }
+    std::erase_if(m_StartLater, dead);
     for (const auto& o : m_Objects) {
         if (!o->m_Destroying) {
             std::erase_if(o->m_Components,

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 namespace tw {
@@ -57,23 +58,30 @@ public:
     // An absolute path "/Root/Child" (or just a root's name).
     GameObject* Find(std::string_view path) const;
     template <class T> T* FindObjectOfType(bool includeInactive = false) const {
-        for (Component* c : m_Components) {
-            if (auto* t = dynamic_cast<T*>(c); t != nullptr && !c->m_Destroying &&
-                                               (includeInactive || c->GetGameObject().ActiveInHierarchy())) {
-                return t;
+        T* found = nullptr;
+        ForEachOfType<T>([&](T* t, Component* c) {
+            if (includeInactive || c->GetGameObject().ActiveInHierarchy()) {
+                found = t;
+                return false;
             }
-        }
-        return nullptr;
+            return true;
+        });
+        return found;
     }
     template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> out;
-        for (Component* c : m_Components) {
-            if (auto* t = dynamic_cast<T*>(c); t != nullptr && !c->m_Destroying &&
-                                               (includeInactive || c->GetGameObject().ActiveInHierarchy())) {
+        FindObjectsOfType(out, includeInactive);
+        return out;
+    }
+    // The same into out (cleared first), without allocating once out has grown.
+    template <class T> void FindObjectsOfType(std::vector<T*>& out, bool includeInactive = false) const {
+        out.clear();
+        ForEachOfType<T>([&](T* t, Component* c) {
+            if (includeInactive || c->GetGameObject().ActiveInHierarchy()) {
                 out.push_back(t);
             }
-        }
-        return out;
+            return true;
+        });
     }
 
     // Frame phases, run by the engine in the order of its frame loop.
@@ -97,8 +105,33 @@ private:
 
     friend class SceneCloner;
 
+    // Calls f(t, c) for every live component that is a T, in the order they were made, until f says false.
+    // A final class's components are listed by their type; any other type means a walk over them all.
+    template <class T, class F> void ForEachOfType(F&& f) const {
+        const std::vector<Component*>* list = &m_Components;
+        if constexpr (std::is_final_v<T>) {
+            if (const TypeInfo* type = detail::RegisteredTypeOf<std::remove_cv_t<T>>()) {
+                const auto it = m_ByType.find(type);
+                if (it == m_ByType.end()) {
+                    return;
+                }
+                list = &it->second;
+            }
+        }
+        for (Component* c : *list) {
+            if (T* t = ComponentCast<T>(c); t != nullptr && !c->m_Destroying && !f(t, c)) {
+                return;
+            }
+        }
+    }
+
     GameObject& CreateDetached(std::string name);
     void RegisterComponent(Component& c);
+    void QueueStart(Component& c);
+    // Orders the start heap: the earliest made on top.
+    static bool MadeLater(const Component* a, const Component* b);
+    // Whether a started component gets this frame's callbacks.
+    static bool Runs(const Component* c);
     void Enable(Component& c);
     void Disable(Component& c);
     void MarkDestroying(GameObject& object);
@@ -111,7 +144,17 @@ private:
     Scheduler m_Scheduler;
     std::vector<std::unique_ptr<GameObject>> m_Objects;
     std::vector<Component*> m_Components;
+    // The same by registered type, each in the order they were made.
+    std::unordered_map<const TypeInfo*, std::vector<Component*>> m_ByType;
+    // The components whose type overrides each every-frame callback, in the order they were made.
+    std::vector<Component*> m_Updaters;
+    std::vector<Component*> m_FixedUpdaters;
+    std::vector<Component*> m_LateUpdaters;
+    // Components enabled since their last Start check that have not started: a heap by sequence, so the
+    // starts run in the order the components were made. Components on inactive objects stay out of it.
     std::vector<Component*> m_PendingStart;
+    std::vector<Component*> m_StartLater;
+    std::uint64_t m_NextSequence = 0;
     std::vector<Ref<GameObject>> m_PendingDestroy;
     std::vector<Ref<Component>> m_PendingComponentDestroy;
     struct DelayedDestroy {

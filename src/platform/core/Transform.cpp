@@ -50,26 +50,49 @@ float YawDegrees(glm::quat q) {
     return d >= 360.0f ? 0.0f : d;
 }
 
+namespace {
+std::uint64_t g_TransformClock = 0;
+} // namespace
+
+Transform::Transform(GameObject& owner) : m_Owner(owner), m_Version(++g_TransformClock) {}
+
+void Transform::Touch() {
+    m_Version = ++g_TransformClock;
+}
+
 void Transform::SetLocalPosition(glm::vec3 p) {
     m_LocalPosition = p;
+    Touch();
 }
 void Transform::SetLocalRotation(glm::quat r) {
     m_LocalRotation = glm::normalize(r);
+    Touch();
 }
 void Transform::SetLocalScale(glm::vec3 s) {
     m_LocalScale = s;
+    Touch();
 }
 void Transform::SetLocalEulerAngles(glm::vec3 degrees) {
     m_LocalRotation = QuatFromEuler(degrees);
+    Touch();
 }
 glm::vec3 Transform::LocalEulerAngles() const {
     return EulerFromQuat(m_LocalRotation);
 }
 
-glm::mat4 Transform::LocalToWorld() const {
-    glm::mat4 local = glm::translate(glm::mat4(1.0f), m_LocalPosition) * glm::mat4_cast(m_LocalRotation) *
-                      glm::scale(glm::mat4(1.0f), m_LocalScale);
-    return m_Parent != nullptr ? m_Parent->LocalToWorld() * local : local;
+const glm::mat4& Transform::WorldMatrix() const {
+    bool stale = m_Version > m_WorldStamp;
+    if (m_Parent != nullptr) {
+        m_Parent->WorldMatrix();
+        stale = stale || m_Parent->m_WorldStamp > m_WorldStamp;
+    }
+    if (stale) {
+        const glm::mat4 local = glm::translate(glm::mat4(1.0f), m_LocalPosition) *
+                                glm::mat4_cast(m_LocalRotation) * glm::scale(glm::mat4(1.0f), m_LocalScale);
+        m_World = m_Parent != nullptr ? m_Parent->m_World * local : local;
+        m_WorldStamp = g_TransformClock;
+    }
+    return m_World;
 }
 
 glm::mat4 Transform::WorldToLocal() const {
@@ -93,10 +116,12 @@ glm::vec3 Transform::LossyScale() const {
 
 void Transform::SetPosition(glm::vec3 p) {
     m_LocalPosition = m_Parent != nullptr ? m_Parent->InverseTransformPoint(p) : p;
+    Touch();
 }
 
 void Transform::SetRotation(glm::quat r) {
     m_LocalRotation = glm::normalize(m_Parent != nullptr ? glm::inverse(m_Parent->Rotation()) * r : r);
+    Touch();
 }
 
 void Transform::SetPositionAndRotation(glm::vec3 p, glm::quat r) {
@@ -147,6 +172,7 @@ void Transform::Translate(glm::vec3 worldDelta) {
 
 void Transform::Rotate(glm::vec3 eulerDegrees) {
     m_LocalRotation = glm::normalize(m_LocalRotation * QuatFromEuler(eulerDegrees));
+    Touch();
 }
 
 void Transform::LookAt(glm::vec3 worldTarget, glm::vec3 worldUp) {
@@ -158,13 +184,19 @@ void Transform::LookAt(glm::vec3 worldTarget, glm::vec3 worldUp) {
     SetRotation(glm::quatLookAtLH(glm::normalize(dir), worldUp));
 }
 
-void Transform::DetachFromParent() {
+void Transform::Unlink() {
     if (m_Parent == nullptr) {
         return;
     }
     auto& siblings = m_Parent->m_Children;
     siblings.erase(std::find(siblings.begin(), siblings.end(), this));
     m_Parent = nullptr;
+    Touch();
+}
+
+void Transform::DetachFromParent() {
+    Unlink();
+    m_Owner.RefreshActivity();
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
@@ -175,11 +207,12 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     const glm::vec3 worldPos = Position();
     const glm::quat worldRot = Rotation();
     const glm::vec3 worldScale = LossyScale();
-    DetachFromParent();
+    Unlink();
     m_Parent = parent;
     if (parent != nullptr) {
         parent->m_Children.push_back(this);
     }
+    m_Owner.RefreshActivity();
     if (worldPositionStays) {
         SetPosition(worldPos);
         SetRotation(worldRot);
@@ -188,6 +221,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
                         parentScale.y != 0.0f ? worldScale.y / parentScale.y : worldScale.y,
                         parentScale.z != 0.0f ? worldScale.z / parentScale.z : worldScale.z};
     }
+    Touch();
     m_Owner.HierarchyActivityChanged(wasActive);
 }
 

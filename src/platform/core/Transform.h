@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
@@ -15,7 +16,7 @@ class GameObject;
 // World axes: y up, x right, z forward; yaw 0 faces +z and yaw 90 faces +x.
 class Transform {
 public:
-    explicit Transform(GameObject& owner) : m_Owner(owner) {}
+    explicit Transform(GameObject& owner);
 
     GameObject& GetGameObject() const { return m_Owner; }
 
@@ -41,7 +42,9 @@ public:
     glm::vec3 Right() const;
     glm::vec3 Up() const;
 
-    glm::mat4 LocalToWorld() const;
+    glm::mat4 LocalToWorld() const { return WorldMatrix(); }
+    // The local-to-world matrix, kept until this transform or one above it changes.
+    const glm::mat4& WorldMatrix() const;
     glm::mat4 WorldToLocal() const;
     glm::vec3 TransformPoint(glm::vec3 local) const;
     glm::vec3 InverseTransformPoint(glm::vec3 world) const;
@@ -70,6 +73,9 @@ private:
     friend class Scene;
     friend class SceneCloner;
     void DetachFromParent();
+    void Unlink(); // from the parent, leaving the activity flags to the caller
+    // Marks a change of the local pose or of the parent.
+    void Touch();
 
     GameObject& m_Owner;
     glm::vec3 m_LocalPosition{0.0f};
@@ -77,6 +83,11 @@ private:
     glm::vec3 m_LocalScale{1.0f};
     Transform* m_Parent = nullptr;
     std::vector<Transform*> m_Children;
+    // When this transform last changed, and when its world matrix was worked out, on one clock that every
+    // change of any transform advances: the matrix is stale when this one or one above it changed since.
+    std::uint64_t m_Version = 0;
+    mutable std::uint64_t m_WorldStamp = 0;
+    mutable glm::mat4 m_World{1.0f};
 };
 
 // Euler angles in degrees, applied z, then x, then y (roll, pitch, yaw).

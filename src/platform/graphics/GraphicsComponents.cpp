@@ -26,6 +26,9 @@ CameraView Camera::View() const {
 Camera* Camera::Main(const Scene& scene) {
     Camera* first = nullptr;
     for (const auto& object : scene.Objects()) {
+        if (!object->ActiveInHierarchy()) {
+            continue; // no active camera there, and no cast over its components
+        }
         Camera* c = object->GetComponent<Camera>();
         if (c == nullptr || !c->IsActiveAndEnabled()) {
             continue;

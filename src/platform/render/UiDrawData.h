@@ -17,7 +17,7 @@ inline float UiScaleForHeight(float screenHeight) {
     return screenHeight / UI_DESIGN_HEIGHT;
 }
 
-enum class Icon { Coin, Material, Heart, Sword, Arrow, Lock, Gear, Check };
+enum class Icon { Coin, Material, Heart, Sword, Arrow, Lock, Gear, Check, Army, Crate, Wheat };
 enum class HAlign { Left, Center, Right };
 enum class VAlign { Top, Middle, Bottom };
 // Radial fills run clockwise from twelve o'clock.
@@ -117,7 +117,27 @@ struct UiDrawData {
     float scale = 1.0f;
     std::vector<UiCommand> commands;
 
-    void Clear() { commands.clear(); }
+    // Clears the commands, keeping their texts' storage for the next frame's texts.
+    void Clear() {
+        m_SpareRuns.clear();
+        m_NextSpare = 0;
+        for (UiCommand& command : commands) {
+            if (auto* text = std::get_if<UiTextCmd>(&command)) {
+                m_SpareRuns.push_back(std::move(text->runs));
+            }
+        }
+        commands.clear();
+    }
+    // Runs for a new text command, holding storage from an earlier frame's text where there is one: a frame
+    // that shows the texts of the last one allocates nothing (fill them with ParseRichText).
+    std::vector<TextRun> TakeRuns() {
+        return m_NextSpare < m_SpareRuns.size() ? std::move(m_SpareRuns[m_NextSpare++])
+                                                : std::vector<TextRun>{};
+    }
+
+private:
+    std::vector<std::vector<TextRun>> m_SpareRuns;
+    std::size_t m_NextSpare = 0;
 };
 
 } // namespace tw

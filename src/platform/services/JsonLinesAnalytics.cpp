@@ -63,6 +63,16 @@ AnalyticsEventFile::AnalyticsEventFile(std::filesystem::path file) : m_File(std:
     }
 }
 
+AnalyticsEventFile::AnalyticsEventFile(std::filesystem::path file, std::nothrow_t) : m_File(std::move(file)) {
+    try {
+        AnalyticsEventFile opened(m_File);
+        m_Stream = std::move(opened.m_Stream);
+    } catch (const std::exception& e) {
+        m_WarnedOnce = true;
+        LogWarning(std::string(e.what()) + "; analytics events of this run are not kept");
+    }
+}
+
 std::string AnalyticsEventFile::ToJsonLine(const AnalyticsEvent& event) {
     // ordered_json keeps the fields in the order written, which makes the file easy to read.
     nlohmann::ordered_json object;
@@ -88,6 +98,9 @@ std::string AnalyticsEventFile::ToJsonLine(const AnalyticsEvent& event) {
 }
 
 void AnalyticsEventFile::Append(const AnalyticsEvent& event) {
+    if (!m_Stream) {
+        return;
+    }
     std::string line = ToJsonLine(event);
     line += '\n';
     const bool written = std::fwrite(line.data(), 1, line.size(), m_Stream.get()) == line.size() &&

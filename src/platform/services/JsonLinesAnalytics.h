@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,8 @@ public:
     // Creates the directories and the file when missing, appends otherwise; throws std::runtime_error
     // naming the file when it cannot be opened.
     explicit AnalyticsEventFile(std::filesystem::path file);
+    // The game's form: a file that cannot be opened logs one warning and the events are dropped.
+    AnalyticsEventFile(std::filesystem::path file, std::nothrow_t);
 
     // A failed write logs a warning: delivering analytics is never worth stopping the game for.
     void Append(const AnalyticsEvent& event);

@@ -39,6 +39,12 @@ private:
     Kind m_Kind;
 };
 
+// Another copy of the game holds the data directory.
+class DataDirInUse : public StorageError {
+public:
+    using StorageError::StorageError;
+};
+
 // What the player should be told about the store, once each time it happens.
 enum class StoreNotice {
     // A write failed; the values are kept in memory and written at the next save point.

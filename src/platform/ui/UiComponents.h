@@ -114,7 +114,8 @@ template <> struct tw::EnumNames<tw::Icon> {
     static constexpr EnumName<tw::Icon> values[] = {
         {tw::Icon::Coin, "Coin"},   {tw::Icon::Material, "Material"}, {tw::Icon::Heart, "Heart"},
         {tw::Icon::Sword, "Sword"}, {tw::Icon::Arrow, "Arrow"},       {tw::Icon::Lock, "Lock"},
-        {tw::Icon::Gear, "Gear"},   {tw::Icon::Check, "Check"}};
+        {tw::Icon::Gear, "Gear"},   {tw::Icon::Check, "Check"},       {tw::Icon::Army, "Army"},
+        {tw::Icon::Crate, "Crate"}, {tw::Icon::Wheat, "Wheat"}};
 };
 template <> struct tw::EnumNames<tw::FillDirection> {
     static constexpr EnumName<tw::FillDirection> values[] = {{tw::FillDirection::LeftToRight, "LeftToRight"},

@@ -14,14 +14,21 @@ void UiLayout::Build(const Scene& scene, const CameraView& camera, glm::vec2 scr
     m_DesignSize = screenPixels / m_Scale;
     out.scale = m_Scale;
 
-    std::vector<Canvas*> canvases = scene.FindObjectsOfType<Canvas>();
-    std::stable_sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) {
-        // World canvases sit under the screen's; then by sort order.
+    std::vector<Canvas*>& canvases = m_Canvases;
+    scene.FindObjectsOfType(canvases);
+    // World canvases sit under the screen's; then by sort order. An insertion sort: stable, and unlike
+    // std::stable_sort it needs no buffer each frame.
+    auto before = [](const Canvas* a, const Canvas* b) {
         if (a->m_Mode != b->m_Mode) {
             return a->m_Mode == CanvasMode::World;
         }
         return a->m_SortOrder < b->m_SortOrder;
-    });
+    };
+    for (std::size_t i = 1; i < canvases.size(); ++i) {
+        for (std::size_t j = i; j > 0 && before(canvases[j], canvases[j - 1]); --j) {
+            std::swap(canvases[j], canvases[j - 1]);
+        }
+    }
     const UiRect screen{{0.0f, 0.0f}, m_DesignSize};
     const float focal = screenPixels.y / (2.0f * std::tan(glm::radians(camera.fovYDegrees) * 0.5f));
     for (Canvas* canvas : canvases) {
@@ -97,9 +104,9 @@ void UiLayout::Element(GameObject& object, const UiRect& parent, const Placement
     }
     if (const UIText* text = object.GetComponent<UIText>();
         text != nullptr && text->IsEnabled() && !text->m_Text.empty()) {
-        ParseRichText(text->m_Text, text->m_Color.ToVec4(), m_Runs);
         UiTextCmd cmd;
-        cmd.runs = m_Runs;
+        cmd.runs = out.TakeRuns();
+        ParseRichText(text->m_Text, text->m_Color.ToVec4(), cmd.runs);
         cmd.fontSize = text->m_FontSize * local.k;
         cmd.rect = drawn;
         cmd.hAlign = text->m_HAlign;

@@ -35,7 +35,7 @@ private:
         UiRect rect; // screen pixels
     };
     std::vector<ButtonRect> m_Buttons;
-    std::vector<TextRun> m_Runs;
+    std::vector<Canvas*> m_Canvases;
     float m_Scale = 1.0f;
     glm::vec2 m_DesignSize{UI_DESIGN_WIDTH, UI_DESIGN_HEIGHT};
 };

@@ -5,6 +5,7 @@
 #include "game/army/PlayerController.h"
 #include "game/core/GameManager.h"
 #include "game/core/PlayerData.h"
+#include "game/farming/FarmController.h"
 #include "platform/PlatformTypes.h"
 #include "platform/animation/AnimationSystem.h"
 #include "platform/animation/AnimatorControllerLibrary.h"
@@ -21,15 +22,6 @@
 
 namespace army_test {
 
-// Stands in for a crop in reach: the army reads only its reflected speed penalty.
-class TestCrop : public tw::Component {
-public:
-    float m_MovementSpeedPenalty = 1.0f;
-    static void Reflect(tw::TypeBuilder<TestCrop>& t) {
-        t.Field("m_MovementSpeedPenalty", &TestCrop::m_MovementSpeedPenalty);
-    }
-};
-
 // Names a table case after its "name" member.
 struct ByName {
     template <class P> std::string operator()(const ::testing::TestParamInfo<P>& p) const {
@@ -40,7 +32,6 @@ struct ByName {
 inline void RegisterTypes() {
     tw::RegisterPlatformTypes(tw::TypeRegistry::Global());
     RegisterGameTypes(tw::TypeRegistry::Global());
-    tw::TypeRegistry::Global().Register<TestCrop>("TestCrop");
 }
 
 // The parameters and layers the character's code drives; no clips, so nothing is posed.
@@ -53,6 +44,12 @@ inline const char* const CONTROLLER = R"({
     {"name": "Base", "states": [{"name": "Idle"}, {"name": "Walk"}, {"name": "Run"}, {"name": "Dance"}],
      "transitions": [{"from": "AnyState", "to": "Dance", "conditions": [{"parameter": "TR_Dance"}]}]},
     {"name": "UpperBody", "states": [{"name": "Empty"}]}]})";
+
+// The tutorial arrow's states; the clips only give them a length.
+inline const char* const ARROW_CONTROLLER =
+    R"({"parameters": [], "layers": [{"name": "Base", "defaultState": "Hidden",
+    "states": [{"name": "Hidden"}, {"name": "ScaleUp", "clip": "Pop"}, {"name": "ScaleDown", "clip": "Pop"}]}],
+  "clips": [{"name": "Pop", "length": 1.0, "tracks": []}]})";
 
 // What a fixture army is made of. The strings are extra JSON members of the components.
 struct ArmySetup {
@@ -74,7 +71,8 @@ inline std::string CharacterTemplate(const ArmySetup& s) {
     return R"({"components": [
         {"type": "CharController", "m_Animator": ".", "m_KinematicMover": ".", "m_BagObj": "Bag",
          "m_ScytcheObj": "Scythe", "m_HandHeldWeapon": "Weapon", "m_Hats": ["Hats/Hat1", "Hats/Hat2", "Hats/Hat3"],
-         "m_RangeTrigger": "Range", "m_RangeIndicator": "Ring", "m_RangeNormalColor": "#00FF00", "m_CameraWinPos": "WinPos")" +
+         "m_RangeTrigger": "Range", "m_RangeIndicator": "Ring", "m_RangeNormalColor": "#00FF00", "m_CameraWinPos": "WinPos",
+         "m_TutorialArrow": "Arrow", "m_TutorialCheckmark": "Checkmark")" +
            Join(s.character) + R"(},
         {"type": "CharacterMover", "m_Radius": 0.2, "m_Height": 1, "m_Center": [0, 0.5, 0], "m_SkinWidth": 0.02},
         {"type": "Animator", "m_Controller": "TestCharacter"}],
@@ -83,7 +81,10 @@ inline std::string CharacterTemplate(const ArmySetup& s) {
         {"name": "Bag", "active": false},
         {"name": "Hats", "children": [{"name": "Hat1"}, {"name": "Hat2"}, {"name": "Hat3"}]},
         {"name": "Weapon"}, {"name": "Scythe"},
-        {"name": "Range", "components": [{"type": "SphereCollider", "m_IsTrigger": true, "m_Radius": 1}]},
+        {"name": "Range", "components": [{"type": "SphereCollider", "m_IsTrigger": true, "m_Radius": 1},
+                                         {"type": "Rigidbody", "m_IsKinematic": true, "m_UseGravity": false}]},
+        {"name": "Arrow", "active": false, "components": [{"type": "Animator", "m_Controller": "TestArrow"}]},
+        {"name": "Checkmark", "active": false},
         {"name": "Ring", "components": [{"type": "MeshRenderer", "m_Mesh": "Torus"}]},
         {"name": "WinPos", "position": [0, 3, 4]}]})";
 }
@@ -95,7 +96,7 @@ inline std::string ArmyScene(const ArmySetup& s) {
       {"name": "Spawn", )" +
                           s.spawn +
                           R"(},
-      {"name": "Crop", "components": [{"type": "TestCrop", "m_MovementSpeedPenalty": 0.5}]},
+      {"name": "Crop", "components": [{"type": "FarmController", "m_MovementSpeedPenalty": 0.5, "m_HarvestingTime": 10}]},
       {"name": "GameManager", "components": [{"type": "GameManager", "m_AmountOfFarms": 0}]},
       {"name": "Army", "components": [{"type": "PlayerController", "m_PlayerTemplate": "Character",
         "m_SpawnPoint": "/Spawn")" +
@@ -128,6 +129,7 @@ public:
     // by the second, which also runs one physics step (the leader lands).
     void Launch(const ArmySetup& setup = {}) {
         library.AddControllerText("TestCharacter", CONTROLLER, "TestCharacter.json");
+        library.AddControllerText("TestArrow", ARROW_CONTROLLER, "TestArrow.json");
         t.Content().AddTemplateText("Character", CharacterTemplate(setup), "Character.json");
         t.Content().AddSceneText(ArmyScene(setup), "Army.json");
         if (!setup.record.empty()) {

@@ -109,8 +109,8 @@ TEST_F(HomeArmy, TheControllerNamesWhatTheCharacterDrives) {
             events.insert(std::string(clip) + ":" + e.method);
         }
     }
-    EXPECT_EQ(events, (std::set<std::string>{"Harvest:SpawnCutEffect", "Throw:ThrowProjectile",
-                                             "Throw:DisableUpperBody"}));
+    EXPECT_EQ(events, (std::set<std::string>{"Harvest:SpawnCutEffect", "Throw:ShowHandheldObject",
+                                             "Throw:ThrowProjectile", "Throw:DisableUpperBody"}));
     // Every animated path is a part of the character.
     for (const std::string& path : controller->Paths()) {
         EXPECT_NE(Char(0).GetTransform().Find(path), nullptr) << path;
@@ -161,10 +161,9 @@ TEST_F(HomeArmy, TheMowingSwingCutsOncePerStroke) {
     GameProps::bUseVibration = true;
     tw::GameObject& crop = t.GetScene().CreateObject("Crop");
     CharController& leader = Char(0);
-    leader.m_HarvestTarget.emplace_back(crop.AddComponent<army_test::TestCrop>());
-    leader.m_IsHarvesting = true;
-    leader.m_Animator->SetBool("IsHarvesting", true);
-    leader.m_Animator->SetLayerWeight(CharController::UPPER_BODY_LAYER, 1.0f);
+    auto* farm = crop.AddComponent<FarmController>();
+    farm->m_HarvestingTime = 10.0f; // outlasts both strokes
+    leader.m_HarvestTarget.emplace_back(farm);
     const glm::quat rest = Part(0, "ArmR").LocalRotation();
     t.StepSeconds(1.7); // two strokes of 0.8 s, after the blend in
     EXPECT_EQ(leader.m_Animator->CurrentStateName(CharController::UPPER_BODY_LAYER), "Harvest");

@@ -290,7 +290,7 @@ TEST_P(HarvestSpeed, TheFirstCropsPenaltySlowsTheLeader) {
     s.character = R"("m_MoveSpeed": 5)";
     f.Launch(s);
     f.t.Step(6);
-    auto* crop = f.t.GetScene().Find("/Crop")->GetComponent<army_test::TestCrop>();
+    auto* crop = f.t.GetScene().Find("/Crop")->GetComponent<FarmController>();
     CharController& leader = f.Char(0);
     leader.m_IsHarvesting = c.harvesting;
     if (c.cropInReach) {
@@ -324,7 +324,7 @@ TEST(HarvestSpeedGone, ADestroyedCropNoLongerSlows) {
     f.t.Step(6);
     tw::GameObject* cropObject = f.t.GetScene().Find("/Crop");
     f.Char(0).m_IsHarvesting = true;
-    f.Char(0).m_HarvestTarget.emplace_back(cropObject->GetComponent<army_test::TestCrop>());
+    f.Char(0).m_HarvestTarget.emplace_back(cropObject->GetComponent<FarmController>());
     EXPECT_FLOAT_EQ(f.Char(0).HarvestSpeedFactor(), 0.5f);
     f.t.GetScene().DestroyImmediate(*cropObject);
     EXPECT_FLOAT_EQ(f.Char(0).HarvestSpeedFactor(), 1.0f);

@@ -52,13 +52,15 @@ constexpr const char* BATTLE_OBJECTS = R"(
   {"name": "Buildings", "components": [{"type": "BuildingsManager"}]})";
 
 inline void AddBattleTemplates(tw::ContentLibrary& content) {
-    content.AddTemplateText("Arrow", R"({"components": [{"type": "FloatingUIBase"}, {"type": "RectTransform"},
+    content.AddTemplateText(
+        "Arrow", R"({"components": [{"type": "FloatingIndicator", "m_Image": "."}, {"type": "RectTransform"},
         {"type": "UIImage", "m_Color": "#FF000040"}]})",
-                            "Arrow.json");
-    content.AddTemplateText("HealthNumber",
-                            R"({"components": [{"type": "FloatingUIBase"}, {"type": "RectTransform"}],
+        "Arrow.json");
+    content.AddTemplateText(
+        "HealthNumber",
+        R"({"components": [{"type": "FloatingText", "m_TxtCounter": "Text"}, {"type": "RectTransform"}],
         "children": [{"name": "Text", "components": [{"type": "UIText", "m_Text": "?"}]}]})",
-                            "HealthNumber.json");
+        "HealthNumber.json");
     content.AddTemplateText("Hit", R"({})", "Hit.json");
     content.AddTemplateText("Fall", R"({})", "Fall.json");
 }

@@ -1,8 +1,10 @@
 #include "game/battle/BattleFixture.h"
 #include "game/core/GameManager.h"
 #include "game/core/GameState.h"
-#include "game/presentation/FloatingUIBase.h"
+#include "game/presentation/FloatingIndicator.h"
+#include "game/presentation/FloatingText.h"
 #include "platform/ui/UiComponents.h"
+#include "support/Checked.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -24,7 +26,7 @@ std::string HealthText(const TestBuilding& b) {
 }
 
 float ArrowAlpha(const TestBuilding& b) {
-    return b.m_Indicator->GetGameObject().GetComponent<tw::UIImage>()->m_Color.a;
+    return tw::test::Must(b.m_Indicator->GetGameObject().GetComponent<tw::UIImage>(), "UIImage").m_Color.a;
 }
 
 class Buildings : public ::testing::Test {
@@ -38,19 +40,22 @@ TEST_F(Buildings, FallOnTheThirdHitWithTheFallEffectAfterTheFallAndNothingElseFo
     ASSERT_TRUE(tower.m_Indicator);
     tower.TakeDamage(30);
     EXPECT_FLOAT_EQ(ArrowAlpha(tower), 1.0f);
-    tower.m_Indicator->GetGameObject().GetComponent<tw::UIImage>()->m_Color.a = 0.2f;
+    tw::test::Must(tower.m_Indicator->GetGameObject().GetComponent<tw::UIImage>(), "UIImage").m_Color.a =
+        0.2f;
     tower.TakeDamage(30);
     EXPECT_EQ(CountNamed(b.Scene(), "Hit"), 2);
     EXPECT_FLOAT_EQ(ArrowAlpha(tower), 1.0f);
-    tower.m_Indicator->GetGameObject().GetComponent<tw::UIImage>()->m_Color.a = 0.2f;
-    const tw::Ref<FloatingUIBase> arrow = tower.m_Indicator;
+    tw::test::Must(tower.m_Indicator->GetGameObject().GetComponent<tw::UIImage>(), "UIImage").m_Color.a =
+        0.2f;
+    const tw::Ref<FloatingIndicator> arrow = tower.m_Indicator;
 
     tower.TakeDamage(40);
     EXPECT_EQ(tower.m_Deaths, 1);
     EXPECT_EQ(tower.m_FallEffectsAtDeath, 0) << "the fall effect comes after the fall";
     EXPECT_EQ(CountNamed(b.Scene(), "Fall"), 1);
     EXPECT_EQ(CountNamed(b.Scene(), "Hit"), 2) << "no hit effect for the lethal hit";
-    EXPECT_FLOAT_EQ(arrow->GetGameObject().GetComponent<tw::UIImage>()->m_Color.a, 0.2f)
+    EXPECT_FLOAT_EQ(tw::test::Must(arrow->GetGameObject().GetComponent<tw::UIImage>(), "UIImage").m_Color.a,
+                    0.2f)
         << "the arrow does not light up for the lethal hit";
     EXPECT_FALSE(tower.GetGameObject().ActiveSelf());
     EXPECT_TRUE(b.Registry().m_AllBuildings.empty());
@@ -100,7 +105,7 @@ TEST_F(Buildings, HealthNumbersComeWithTheBattleShowWholePointsAndGoAtTheFall) {
     tower.TakeDamage(2.0f);
     b.f.t.Step();
     EXPECT_EQ(HealthText(tower), "10") << "10.7 cut toward zero";
-    const tw::Ref<FloatingUIBase> number = tower.m_Healthbar;
+    const tw::Ref<FloatingText> number = tower.m_Healthbar;
     tower.TakeDamage(11.0f);
     b.f.t.Step();
     EXPECT_FALSE(number) << "the number goes with the building";

@@ -1,4 +1,5 @@
 #include "game/battle/BattleFixture.h"
+#include "game/battle/EnemyBase.h"
 #include "game/core/VibrationStrength.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/Rigidbody.h"
@@ -178,6 +179,36 @@ INSTANTIATE_TEST_SUITE_P(
                       // The feet outside, the capsule (0.2 round) still inside: a quarter.
                       PushCase{"BeyondTheRadius", -0.6f, {0.6f * 0.25f, 0.25f, 0}}),
     army_test::ByName());
+
+// A standing enemy whose knock-back shows the push it was given (its force range is [1, 1]).
+std::string Enemy(const std::string& name, const std::string& position) {
+    return R"({"name": ")" + name + R"(", "layer": "Enemy", "position": )" + position +
+           R"(, "components": [{"type": "MeleeEnemy", "m_Health": 100, "m_HitForceRange": [1, 1]},
+              {"type": "BoxCollider", "m_Size": [0.6, 1.6, 0.6], "m_Center": [0, 0.8, 0]}]})";
+}
+
+TEST_F(Projectiles, EveryEnemyInTheRadiusIsHurtAndPushedWithOnePulseForTheExplosion) {
+    Launch(Enemy("Centre", "[30, 0, 30]") + "," + Enemy("Edge", "[31.5, 0, 30]") + "," +
+           Enemy("Side", "[30, 0, 31]") + "," + Enemy("Outside", "[33, 0, 30]"));
+    b.f.t.Step(); // the colliders are placed
+    ProjectileController& rock = Throw({30, 0, 30});
+    rock.OnExplosion();
+    EXPECT_FLOAT_EQ(b.Get<EnemyBase>("/Centre").m_Health, 90.0f);
+    EXPECT_FLOAT_EQ(b.Get<EnemyBase>("/Edge").m_Health, 90.0f);
+    EXPECT_FLOAT_EQ(b.Get<EnemyBase>("/Side").m_Health, 90.0f);
+    EXPECT_FLOAT_EQ(b.Get<EnemyBase>("/Outside").m_Health, 100.0f);
+    EXPECT_EQ(b.Get<EnemyBase>("/Centre").m_Force, glm::vec3(0, 1, 0));
+    // 1.5 of a radius of 2 is three quarters: a quarter of the push.
+    const glm::vec3 edge = b.Get<EnemyBase>("/Edge").m_Force;
+    EXPECT_NEAR(edge.x, 1.5f * 0.25f, 1e-5f);
+    EXPECT_NEAR(edge.y, 0.25f, 1e-5f);
+    const glm::vec3 side = b.Get<EnemyBase>("/Side").m_Force;
+    EXPECT_NEAR(side.y, 0.5f, 1e-5f);
+    EXPECT_NEAR(side.z, 0.5f, 1e-5f);
+    // One pulse of the army's death strength for the three enemies hit.
+    ASSERT_EQ(b.f.t.haptics.pulses.size(), 1u);
+    EXPECT_EQ(b.f.t.haptics.pulses[0], static_cast<int>(VibrationStrength::VeryLow));
+}
 
 TEST_F(Projectiles, AnObjectWithTwoCollidersInTheRadiusIsHitTwice) {
     Launch(R"({"name": "Wall", "layer": "Building", "position": [20, 0, 20], "components": [

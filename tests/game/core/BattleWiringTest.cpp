@@ -3,8 +3,8 @@
 #include "game/core/GameProps.h"
 #include "game/core/PlayerData.h"
 #include "game/presentation/CameraController.h"
-#include "game/presentation/FloatingUIBase.h"
 #include "game/presentation/GameUIController.h"
+#include "game/presentation/UI_PlayerCounter.h"
 
 #include <cstddef>
 #include <gtest/gtest.h>
@@ -29,7 +29,8 @@ constexpr const char* HUD_OBJECTS = R"(
     {"name": "Progress", "active": false},
     {"name": "Joystick"}]},
   {"name": "Indicators", "components": [{"type": "Canvas"}], "children": [
-    {"name": "Counter", "active": false, "components": [{"type": "FloatingUIBase"}, {"type": "RectTransform"}]}]},
+    {"name": "Counter", "active": false, "components": [
+      {"type": "UI_PlayerCounter", "m_TextCount": "/Indicators/Counter"}, {"type": "RectTransform"}, {"type": "UIText"}]}]},
   {"name": "UI", "components": [{"type": "GameUIController", "m_CoinsTxt": "/Screen/Coins",
     "m_ResourceTxt": "/Screen/Material", "m_GoForBattleTxt": "/Screen/Next", "m_BattleWonPanel": "/Screen/Won",
     "m_GameOverPanel": "/Screen/Lost", "m_ProgressBar": "/Screen/Progress", "m_Joystick": "/Screen/Joystick",
@@ -46,7 +47,8 @@ protected:
     std::string Text(const tw::Ref<tw::UIText>& text) { return text ? text->m_Text : "<none>"; }
     bool Shown(const char* path) { return f.t.GetScene().Find(path)->ActiveSelf(); }
     bool Dancing(std::size_t i) { return f.Char(i).m_Animator->CurrentStateName(0) == "Dance"; }
-    FloatingUIBase& Counter() { return *Ui().m_PlayerCounter; }
+    UI_PlayerCounter& Counter() { return *Ui().m_PlayerCounter; }
+    std::string Count() { return Counter().m_TextCount->m_Text; }
 
     ArmyFixture f;
 };
@@ -100,9 +102,12 @@ TEST_F(Wiring, ArmyCounterFollowsTheLeaderAfterTheLeaderIsLost) {
     Launch();
     EXPECT_TRUE(Counter().GetGameObject().ActiveSelf()) << "shown from the first frame";
     EXPECT_EQ(Counter().m_Target.Get(), &f.Char(0).GetGameObject());
+    const std::string max = std::to_string(f.Army().m_MaxSnakeSize);
+    EXPECT_EQ(Count(), "5/" + max);
     CharController& second = f.Char(1);
     f.Army().RemoveBodyPart(&f.Char(0));
     EXPECT_EQ(Counter().m_Target.Get(), &second.GetGameObject());
+    EXPECT_EQ(Count(), "4/" + max);
 }
 
 struct EndCase {

@@ -11,8 +11,10 @@
 #include "support/Checked.h"
 
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -46,7 +48,7 @@ constexpr const char* HUD_SCENE = R"({"objects": [
        "children": [{"name": "On"}, {"name": "Off"}]}]}]},
   {"name": "Indicators", "components": [{"type": "Canvas"}]},
   {"name": "IndicatorsWorld", "components": [{"type": "Canvas", "m_Mode": "World"}]},
-  {"name": "UI", "components": [{"type": "GameUIController", "m_PFNumericHealth": "Tag", "m_PFFarmTimerBar": "Tag",
+  {"name": "UI", "components": [{"type": "GameUIController", "m_PFNumericHealth": "Text", "m_PFFarmTimerBar": "Bar",
     "m_StartPanel": "/Screen/Start", "m_CoinsTxt": "/Screen/Coins", "m_ResourceTxt": "/Screen/Material",
     "m_AnnouncementTxt": "/Screen/Banner/Text", "m_GoForBattleTxt": "/Screen/Next",
     "m_AnnouncementObj": "/Screen/Banner", "m_GameOverPanel": "/Screen/Lost", "m_BattleWonPanel": "/Screen/Won",
@@ -57,8 +59,14 @@ constexpr const char* HUD_SCENE = R"({"objects": [
     "m_BtnVibration": "/Screen/Settings/Vibration"}]}
 ]})";
 
-constexpr const char* TAG_TEMPLATE =
-    R"({"components": [{"type": "FloatingUIBase"}, {"type": "RectTransform"}]})";
+// One template of each kind of element.
+constexpr std::pair<const char*, const char*> ELEMENT_TEMPLATES[] = {
+    {"Text", R"({"components": [{"type": "FloatingText"}, {"type": "RectTransform"}]})"},
+    {"Bar", R"({"components": [{"type": "FloatingFillableImageWorld"}, {"type": "RectTransform"}]})"},
+    {"ScreenBar", R"({"components": [{"type": "FloatingFillableImage"}, {"type": "RectTransform"}]})"},
+    {"Gain",
+     R"({"components": [{"type": "FloatingGainsText", "m_LifeTime": 5}, {"type": "RectTransform"}]})"},
+    {"Arrow", R"({"components": [{"type": "FloatingIndicator"}, {"type": "RectTransform"}]})"}};
 
 class Hud : public ::testing::Test {
 protected:
@@ -66,13 +74,18 @@ protected:
 
     // Boots the fixture and runs its first frame, where the HUD reads the settings.
     void Launch() {
-        t.Content().AddTemplateText("Tag", TAG_TEMPLATE, "Tag.json");
+        for (const auto& [name, text] : ELEMENT_TEMPLATES) {
+            t.Content().AddTemplateText(name, text, std::string(name) + ".json");
+        }
         t.Content().AddSceneText(HUD_SCENE, "Hud.json");
         t.Start();
         t.Step(1);
         ASSERT_TRUE(GameUIController::instance);
     }
     GameUIController& Ui() { return *GameUIController::instance; }
+    template <class T> tw::Template<T> Kind(const char* name) {
+        return tw::Template<T>(t.Content().FindTemplate(name));
+    }
     tw::GameObject& Find(const char* path) { return tw::test::Must(t.GetScene().Find(path), path); }
     std::string Text(const char* path) {
         return tw::test::Must(Find(path).GetComponent<tw::UIText>(), path).m_Text;
@@ -391,9 +404,10 @@ TEST_F(Hud, FactoriesPutEachElementUnderItsLayer) {
     FloatingUIBase* world = Ui().CreateFillableImageWorld(Ui().m_PFFarmTimerBar);
     ASSERT_NE(world, nullptr);
     EXPECT_EQ(world->GetTransform().Parent(), &Find("/IndicatorsWorld").GetTransform());
-    for (FloatingUIBase* element : {Ui().CreateFillableImage(Ui().m_PFNumericHealth),
-                                    Ui().CreateFloatingGainsText(Ui().m_PFNumericHealth),
-                                    Ui().CreateFloatingIndicator(Ui().m_PFNumericHealth)}) {
+    for (FloatingUIBase* element : std::initializer_list<FloatingUIBase*>{
+             Ui().CreateFillableImage(Kind<FloatingFillableImage>("ScreenBar")),
+             Ui().CreateFloatingGainsText(Kind<FloatingGainsText>("Gain")),
+             Ui().CreateFloatingIndicator(Kind<FloatingIndicator>("Arrow"))}) {
         ASSERT_NE(element, nullptr);
         EXPECT_EQ(element->GetTransform().Parent(), &Find("/Indicators").GetTransform());
         EXPECT_NE(&element->GetGameObject(), &screen->GetGameObject());

@@ -56,8 +56,11 @@ protected:
 
 TEST_F(HomeHud, EveryButtonCallsAHandlerOfItsTarget) {
     const std::vector<tw::UIButton*> buttons = All<tw::UIButton>();
-    // Settings, start, the two switches, done and the two go-home buttons.
-    ASSERT_EQ(buttons.size(), 7u);
+    // On the HUD itself: settings, start, the two switches, done and the two go-home buttons.
+    const auto onHud = std::count_if(buttons.begin(), buttons.end(), [](const tw::UIButton* b) {
+        return b->GetGameObject().Path().starts_with("/HudCanvas/");
+    });
+    ASSERT_EQ(onHud, 7);
     for (const tw::UIButton* button : buttons) {
         const std::string where = button->GetGameObject().Path();
         ASSERT_TRUE(button->m_Target) << where;
@@ -126,11 +129,12 @@ TEST_F(HomeHud, ScreensCarryTheLabelsAndSwitchesTheHudNeeds) {
     EXPECT_TRUE(ui.m_IndicatorParent && ui.m_IndicatorParent->m_Mode == tw::CanvasMode::Screen);
     EXPECT_TRUE(ui.m_IndicatorWorldParent && ui.m_IndicatorWorldParent->m_Mode == tw::CanvasMode::World);
     EXPECT_TRUE(ui.m_WorldCanvas && ui.m_WorldCanvas->m_Mode == tw::CanvasMode::World);
-    for (const tw::Template<FloatingUIBase>* element :
-         {&ui.m_PFFarmTimerBar, &ui.m_PFMainBaseMaterialCounter, &ui.m_PFResourcesGainTxt,
-          &ui.m_PFGoldGainTxt, &ui.m_PFGoldGainConversionTxt, &ui.m_PFCharacterGain, &ui.m_PFNumericHealth,
-          &ui.m_PFIndicator, &ui.m_PFCharacterGainFull}) {
-        EXPECT_TRUE(*element);
+    // Each template carries its kind, checked as the field is read; here, that each is set.
+    for (const tw::GameObject* element :
+         {ui.m_PFFarmTimerBar.Root(), ui.m_PFMainBaseMaterialCounter.Root(), ui.m_PFResourcesGainTxt.Root(),
+          ui.m_PFGoldGainTxt.Root(), ui.m_PFGoldGainConversionTxt.Root(), ui.m_PFCharacterGain.Root(),
+          ui.m_PFNumericHealth.Root(), ui.m_PFIndicator.Root(), ui.m_PFCharacterGainFull.Root()}) {
+        EXPECT_NE(element, nullptr);
     }
 }
 

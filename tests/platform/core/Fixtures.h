@@ -70,6 +70,7 @@ public:
     std::vector<Stats> m_StatList;
     Template<Recorder> m_PF;
     std::vector<Ref<GameObject>> m_Objects;
+    LayerMask m_Layers;
 
     static void Reflect(TypeBuilder<Everything>& t) {
         t.Field("m_Int", &Everything::m_Int);
@@ -83,6 +84,7 @@ public:
         t.Field("m_StatList", &Everything::m_StatList);
         t.Field("m_PF", &Everything::m_PF);
         t.Field("m_Objects", &Everything::m_Objects);
+        t.Field("m_Layers", &Everything::m_Layers);
     }
 };
 

@@ -26,7 +26,8 @@ TEST_F(SceneData, EveryKindOfFieldLoadsAndDumps) {
         {"name": "E", "components": [{"type": "Everything",
           "m_Int": -7, "m_Float": 0.25, "m_Bool": true, "m_String": "hi", "m_Vec": [1, 2, 3],
           "m_Color": "#FF8000", "m_Mood": "Angry", "m_Stats": {"m_Health": 9, "m_Speed": 1.5},
-          "m_StatList": [{"m_Health": 1}, {"m_Speed": 2}], "m_PF": "Bolt", "m_Objects": ["/Other", null]}]},
+          "m_StatList": [{"m_Health": 1}, {"m_Speed": 2}], "m_PF": "Bolt", "m_Objects": ["/Other", null],
+          "m_Layers": ["Ground", "UI"]}]},
         {"name": "Other"}
       ]})",
                              "scene.json");
@@ -45,6 +46,10 @@ TEST_F(SceneData, EveryKindOfFieldLoadsAndDumps) {
     EXPECT_EQ(dump["m_Objects"][0], "/Other");
     EXPECT_TRUE(dump["m_Objects"][1].is_null());
     EXPECT_EQ(dump["m_Color"][1], FloatJson(128.0f / 255.0f));
+    EXPECT_EQ(e->m_Layers.value, (1u << 3) | (1u << 5)); // the test engine's layers 3 and 5
+    EXPECT_TRUE(e->m_Layers.Contains(3));
+    EXPECT_FALSE(e->m_Layers.Contains(0));
+    EXPECT_EQ(dump["m_Layers"], Json::array({"Ground", "UI"}));
 }
 
 TEST_F(SceneData, TemplateCopiesPointIntoThemselves) {
@@ -154,6 +159,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "unknown key"},
         BadData{"unknown layer", R"({"objects": [{"name": "A", "layer": "Lava"}]})", "/A", "layer",
                 "unknown layer"},
+        BadData{
+            "unknown layer in a mask",
+            R"({"objects": [{"name": "A", "components": [{"type": "Everything", "m_Layers": ["Ground", "Lava"]}]}]})",
+            "/A", "Everything.m_Layers", "no layer \"Lava\""},
+        BadData{
+            "mask not a list of names",
+            R"({"objects": [{"name": "A", "components": [{"type": "Everything", "m_Layers": "Ground"}]}]})",
+            "/A", "Everything.m_Layers", "expected a list of layer names"},
         BadData{"bad enum",
                 R"({"objects": [{"name": "A", "components": [{"type": "Everything", "m_Mood": "Sad"}]}]})",
                 "/A", "Everything.m_Mood", "unknown value"},

@@ -1,0 +1,180 @@
+// The whole game, frame by frame: the real home scene content with N characters (a stored record asks for
+// them) walking under joystick input, the stick turning a full circle every 30 seconds. Each timed frame is
+// a whole engine frame as the windowed game runs it, but drawing into a frame without GL: physics steps
+// (fixed updates, the army, the physics world and its events), starts and updates, routines, animation,
+// late updates, the render pass, batching and the UI layout.
+//
+// Frame/<characters>: the timed frames start once the whole file walks; "walking" is the fewest characters
+// seen walking at any timed frame (it must equal "characters"). Read p50_us, p99_us (percentiles over single
+// frames) and allocs_per_frame (malloc, calloc, realloc and operator new alike; it must read 0).
+// Scaling: the 1,000-character p50 over the 100-character p50 (at most 10).
+// TenMinuteWalk/100: ten minutes of game time (36,000 frames of 1/60 s) from boot, headless; reports the
+// wall seconds it took and how many times faster than real time that is.
+//
+// Measure on a release build.
+#include "app/session/GameSession.h"
+#include "game/army/CharController.h"
+#include "game/army/PlayerController.h"
+#include "platform/graphics/RenderPass.h"
+#include "platform/render/DrawBatches.h"
+#include "platform/ui/UiLayout.h"
+#include "support/Percentiles.h"
+#include "support/ScratchDir.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using namespace tw;
+
+constexpr float FRAME = 1.0f / 60.0f;
+constexpr int FRAMES_PER_TURN = 1800;
+
+class GameRun {
+public:
+    explicit GameRun(int characters) : m_Scratch("tarnwick-game-bench") {
+        SessionOptions options;
+        options.contentDir = TW_CONTENT_DIR;
+        options.dataDir = m_Scratch.Path();
+        options.seed = 1;
+        options.clockStart = UtcTime::FromCivil(2026, 1, 1, 9, 0, 0);
+        m_Session = std::make_unique<GameSession>(options);
+        m_Session->Settings().SetString("Tarnwick", "{\"m_SnakeCount\":" + std::to_string(characters) + "}");
+        m_Session->OnBoot([this](Engine& engine) { engine.SetDrawHook([this] { Draw(); }); });
+        m_Session->Boot();
+        m_Session->Frame(FRAME);
+        m_Army = PlayerController::instance.Get();
+        if (m_Army == nullptr || m_Army->SnakeSize() != characters) {
+            throw std::runtime_error("the army did not spawn " + std::to_string(characters) + " characters");
+        }
+    }
+    ~GameRun() { m_Session.reset(); }
+    GameRun(const GameRun&) = delete;
+    GameRun& operator=(const GameRun&) = delete;
+
+    // One frame with the stick held a little further round the circle.
+    void Frame() {
+        const float a =
+            static_cast<float>(m_Frame % FRAMES_PER_TURN) * 6.2831853f / static_cast<float>(FRAMES_PER_TURN);
+        ++m_Frame;
+        m_Session->Input().joystick = {-std::sin(a), std::cos(a)};
+        m_Session->Frame(FRAME);
+    }
+
+    int Walking() const {
+        int walking = 0;
+        for (const Ref<CharController>& ref : m_Army->m_SpawnedCharacters) {
+            const CharController* character = ref.Get();
+            walking += character != nullptr && character->m_MoveAnimSpeed > 0.0f ? 1 : 0;
+        }
+        return walking;
+    }
+    int Characters() const { return m_Army->SnakeSize(); }
+    std::size_t Objects() { return m_Session->GetEngine().GetScene().Objects().size(); }
+    std::size_t DrawCalls() const { return m_Batches.DrawCalls().Total(); }
+
+private:
+    void Draw() {
+        Engine& engine = m_Session->GetEngine();
+        const Scene& scene = engine.GetScene();
+        BuildRenderFrame(scene, m_RenderFrame);
+        m_Batches.Build(m_RenderFrame);
+        m_Ui.Clear();
+        m_Layout.Build(scene, m_RenderFrame.camera, engine.ScreenSize(), m_Ui);
+    }
+
+    bench::ScratchDir m_Scratch;
+    std::unique_ptr<GameSession> m_Session;
+    PlayerController* m_Army = nullptr;
+    long m_Frame = 0;
+    RenderFrame m_RenderFrame;
+    BatchBuilder m_Batches;
+    UiDrawData m_Ui;
+    UiLayout m_Layout;
+};
+
+std::map<int, double>& MedianByCharacters() {
+    static std::map<int, double> medians;
+    return medians;
+}
+
+void Frame(benchmark::State& state) {
+    const int characters = static_cast<int>(state.range(0));
+    GameRun run(characters);
+    // Warm up until the whole file walks (each follower sets off some steps after the one ahead), then a
+    // while longer so every buffer has reached its size.
+    int warmUp = 0;
+    for (; warmUp < 200000 && run.Walking() < characters; ++warmUp) {
+        run.Frame();
+    }
+    for (int i = 0; i < 600; ++i) {
+        run.Frame();
+    }
+    int walking = characters;
+    bench::Percentiles p;
+    std::size_t allocs = 0;
+    std::size_t frames = 0;
+    for (auto _ : state) {
+        const std::size_t before = bench::AllocationCount();
+        const auto start = std::chrono::steady_clock::now();
+        run.Frame();
+        const auto end = std::chrono::steady_clock::now();
+        allocs += bench::AllocationCount() - before;
+        p.Add(end - start);
+        ++frames;
+        walking = std::min(walking, run.Walking());
+    }
+    p.Report(state);
+    MedianByCharacters()[characters] = p.At(0.50);
+    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
+    state.counters["characters"] = run.Characters();
+    state.counters["walking"] = walking;
+    state.counters["warm_up_frames"] = warmUp;
+    state.counters["objects"] = static_cast<double>(run.Objects());
+    state.counters["draw_calls"] = static_cast<double>(run.DrawCalls());
+}
+BENCHMARK(Frame)->Arg(10)->Arg(30)->Arg(100)->Arg(300)->Arg(1000)->Iterations(3000)->Unit(
+    benchmark::kMillisecond);
+
+void Scaling(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(MedianByCharacters().size());
+    }
+    const auto& m = MedianByCharacters();
+    if (m.count(100) != 0 && m.count(1000) != 0) {
+        state.counters["p50_1000_over_100"] = m.at(1000) / m.at(100);
+    }
+    if (m.count(30) != 0 && m.count(1000) != 0) {
+        // The exponent of N in the frame's cost between 30 and 1,000 characters.
+        state.counters["exponent_30_1000"] = std::log(m.at(1000) / m.at(30)) / std::log(1000.0 / 30.0);
+    }
+}
+BENCHMARK(Scaling)->Iterations(1);
+
+void TenMinuteWalk(benchmark::State& state) {
+    const int characters = static_cast<int>(state.range(0));
+    constexpr int FRAMES = 36000;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        GameRun run(characters);
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < FRAMES; ++i) {
+            run.Frame();
+        }
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["wall_s"] = seconds;
+    state.counters["times_real_time"] = 600.0 / seconds;
+}
+BENCHMARK(TenMinuteWalk)->Arg(5)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "game/presentation/FloatingGainsText.h"
+#include "platform/core/Reflection.h"
+
+#include <glm/vec3.hpp>
+#include <optional>
+
+class GameUIController;
+
+// A rising "+N" from one of the HUD's gains templates, over the world point where something was gained.
+// Without an amount the template's own text stays (the army-full notice). Nothing without a HUD.
+void ShowGainsText(tw::Template<FloatingGainsText> GameUIController::*which, glm::vec3 at,
+                   std::optional<int> amount);

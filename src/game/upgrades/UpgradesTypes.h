@@ -1,0 +1,7 @@
+#pragma once
+
+namespace tw {
+class TypeRegistry;
+}
+
+void RegisterUpgradesTypes(tw::TypeRegistry& registry);

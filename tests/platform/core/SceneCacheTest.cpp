@@ -1,0 +1,448 @@
+// What the scene's cached activity flags, callback lists and start queue must keep true whatever changes
+// during a frame: every test here passes just as well on a scene that walks every object each frame.
+#include "Fixtures.h"
+#include "support/CaseName.h"
+#include "support/TestEngine.h"
+
+#include <functional>
+#include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
+
+namespace tw::test {
+namespace {
+
+// Does one thing once, in the chosen callback.
+class Switcher : public Component {
+public:
+    enum class When { FixedUpdate, Start, Update, LateUpdate };
+    When m_When = When::Update;
+    std::function<void()> m_Action;
+
+    void FixedUpdate() override { Fire(When::FixedUpdate); }
+    void Start() override { Fire(When::Start); }
+    void Update() override { Fire(When::Update); }
+    void LateUpdate() override { Fire(When::LateUpdate); }
+
+private:
+    void Fire(When when) {
+        if (when == m_When && m_Action) {
+            auto action = std::move(m_Action);
+            m_Action = nullptr;
+            action();
+        }
+    }
+};
+
+// Overrides declared out of sight of the scene's type check, and one inherited from a base.
+class PrivateUpdater : public Component {
+    void Update() override { Journal::Add(*this, "Update"); }
+    void LateUpdate() override { Journal::Add(*this, "LateUpdate"); }
+};
+class InheritsUpdate : public PrivateUpdater {
+public:
+    void Start() override { Journal::Add(*this, "Start"); }
+};
+class OverloadedUpdate : public Component {
+public:
+    void Update() override { Journal::Add(*this, "Update"); }
+    void Update(int times) {
+        for (int i = 0; i < times; ++i) {
+            Update();
+        }
+    }
+};
+
+// A final class: lookups know it by its registered type.
+class Marker final : public Component {
+public:
+    int m_Id = 0;
+};
+
+class SceneCache : public ::testing::Test {
+public:
+    void SetUp() override {
+        RegisterFixtureTypes();
+        TypeRegistry::Global().Register<Switcher>("Switcher");
+        TypeRegistry::Global().Register<PrivateUpdater>("PrivateUpdater");
+        TypeRegistry::Global().Register<InheritsUpdate>("InheritsUpdate");
+        TypeRegistry::Global().Register<OverloadedUpdate>("OverloadedUpdate");
+        TypeRegistry::Global().Register<Marker>("Marker");
+        Journal::Lines().clear();
+        t.Start();
+    }
+    Scene& S() { return t.GetScene(); }
+    // A little over the physics step: exactly one step in every frame of these tests.
+    void Frame() { t.Step(1, 0.0201f); }
+
+    TestEngine t;
+};
+
+// The scene: a switcher made first, so it acts before the others in each pass; P with child C (a Recorder);
+// G, an active grandparent-to-be; Q, an inactive object to move things under.
+struct ActivityCase {
+    std::string label;
+    Switcher::When when;
+    std::function<void(GameObject& g, GameObject& p, GameObject& q)> before; // between frames
+    std::function<void(GameObject& g, GameObject& p, GameObject& q)> action; // in the switcher's callback
+    std::vector<std::string> frame;                                          // C's lines in that frame
+};
+
+class ParentActivity : public SceneCache, public ::testing::WithParamInterface<ActivityCase> {};
+
+TEST_P(ParentActivity, ReachesTheChildsCallbacksInTheSameFrame) {
+    const ActivityCase& c = GetParam();
+    auto* switcher = S().CreateObject("Switch").AddComponent<Switcher>();
+    GameObject& g = S().CreateObject("G");
+    GameObject& p = S().CreateObject("P");
+    GameObject& child = S().CreateObject("C", &p.GetTransform());
+    child.AddComponent<Recorder>();
+    GameObject& q = S().CreateObject("Q");
+    q.SetActive(false);
+    Frame(); // C has started
+    if (c.before) {
+        c.before(g, p, q);
+    }
+    Journal::Lines().clear();
+    switcher->m_When = c.when;
+    switcher->m_Action = [&] { c.action(g, p, q); };
+    Frame();
+    EXPECT_EQ(Journal::Lines(), c.frame);
+}
+
+// C has had its physics step when an update takes its parent away.
+const std::vector<std::string> GONE = {"C.FixedUpdate", "C.OnDisable"};
+const std::vector<std::string> BACK = {"C.OnEnable", "C.Update", "C.LateUpdate"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParentActivity,
+    ::testing::Values(
+        ActivityCase{"parent deactivated in an update", Switcher::When::Update, nullptr,
+                     [](GameObject&, GameObject& p, GameObject&) { p.SetActive(false); }, GONE},
+        ActivityCase{"parent deactivated in a physics step",
+                     Switcher::When::FixedUpdate,
+                     nullptr,
+                     [](GameObject&, GameObject& p, GameObject&) { p.SetActive(false); },
+                     {"C.OnDisable"}},
+        ActivityCase{"parent reactivated in an update", Switcher::When::Update,
+                     [](GameObject&, GameObject& p, GameObject&) { p.SetActive(false); },
+                     [](GameObject&, GameObject& p, GameObject&) { p.SetActive(true); }, BACK},
+        ActivityCase{"parent reactivated in a physics step",
+                     Switcher::When::FixedUpdate,
+                     [](GameObject&, GameObject& p, GameObject&) { p.SetActive(false); },
+                     [](GameObject&, GameObject& p, GameObject&) { p.SetActive(true); },
+                     {"C.OnEnable", "C.FixedUpdate", "C.Update", "C.LateUpdate"}},
+        ActivityCase{"parent reactivated in a late update",
+                     Switcher::When::LateUpdate,
+                     [](GameObject&, GameObject& p, GameObject&) { p.SetActive(false); },
+                     [](GameObject&, GameObject& p, GameObject&) { p.SetActive(true); },
+                     {"C.OnEnable", "C.LateUpdate"}},
+        ActivityCase{
+            "grandparent deactivated", Switcher::When::Update,
+            [](GameObject& g, GameObject& p, GameObject&) { p.GetTransform().SetParent(&g.GetTransform()); },
+            [](GameObject& g, GameObject&, GameObject&) { g.SetActive(false); }, GONE},
+        ActivityCase{
+            "parent moved under an inactive object", Switcher::When::Update, nullptr,
+            [](GameObject&, GameObject& p, GameObject& q) { p.GetTransform().SetParent(&q.GetTransform()); },
+            GONE},
+        ActivityCase{
+            "parent moved out from under an inactive object", Switcher::When::Update,
+            [](GameObject&, GameObject& p, GameObject& q) { p.GetTransform().SetParent(&q.GetTransform()); },
+            [](GameObject&, GameObject& p, GameObject&) { p.GetTransform().SetParent(nullptr); }, BACK},
+        ActivityCase{"inactive parent moved under another inactive one",
+                     Switcher::When::Update,
+                     [](GameObject&, GameObject& p, GameObject&) { p.SetActive(false); },
+                     [](GameObject&, GameObject& p, GameObject& q) {
+                         p.GetTransform().SetParent(&q.GetTransform());
+                         q.SetActive(true);
+                     },
+                     {}},
+        ActivityCase{"parent's ancestor activated with the parent itself still inactive",
+                     Switcher::When::Update,
+                     [](GameObject&, GameObject& p, GameObject& q) {
+                         p.GetTransform().SetParent(&q.GetTransform());
+                         p.SetActive(false);
+                     },
+                     [](GameObject&, GameObject&, GameObject& q) { q.SetActive(true); },
+                     {}},
+        ActivityCase{"parent destroyed at once",
+                     Switcher::When::Update,
+                     nullptr,
+                     [](GameObject&, GameObject& p, GameObject&) { p.GetScene().DestroyImmediate(p); },
+                     {"C.FixedUpdate", "C.OnDisable", "C.OnDestroy"}}),
+    [](const auto& test) { return CaseName(test.param.label); });
+
+// X's Recorder is disabled when made; the case enables it some way; its lines over the next frames must
+// show its Start before its first Update, once.
+struct StartCase {
+    std::string label;
+    std::function<void(SceneCache& s, GameObject& x, Recorder& r, Switcher& early, Switcher& late)> enable;
+    std::vector<std::string> lines; // X's lines over two frames after the case's setup
+};
+
+class LateEnable : public SceneCache, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(LateEnable, StillStartsBeforeItsFirstUpdate) {
+    const StartCase& c = GetParam();
+    auto* early = S().CreateObject("Early").AddComponent<Switcher>();
+    GameObject& x = S().CreateObject("X");
+    auto* r = x.AddComponent<Recorder>();
+    r->SetEnabled(false);
+    auto* late = S().CreateObject("Late").AddComponent<Switcher>();
+    Frame();
+    Frame();
+    Journal::Lines().clear();
+    c.enable(*this, x, *r, *early, *late);
+    Frame();
+    Frame();
+    EXPECT_EQ(Journal::Lines(), c.lines);
+}
+
+const std::vector<std::string> STARTS = {"X.OnEnable",    "X.Start",  "X.Update",    "X.LateUpdate",
+                                         "X.FixedUpdate", "X.Update", "X.LateUpdate"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LateEnable,
+    ::testing::Values(
+        StartCase{"enabled between frames",
+                  [](SceneCache&, GameObject&, Recorder& r, Switcher&, Switcher&) { r.SetEnabled(true); },
+                  {"X.OnEnable", "X.Start", "X.Update", "X.LateUpdate", "X.FixedUpdate", "X.Update",
+                   "X.LateUpdate"}},
+        StartCase{"enabled by an update before it",
+                  [](SceneCache&, GameObject&, Recorder& r, Switcher& early, Switcher&) {
+                      early.m_Action = [&r] { r.SetEnabled(true); };
+                  },
+                  {"X.OnEnable", "X.Start", "X.Update", "X.LateUpdate"}},
+        StartCase{"enabled by a physics step",
+                  [](SceneCache&, GameObject&, Recorder& r, Switcher& early, Switcher&) {
+                      early.m_When = Switcher::When::FixedUpdate;
+                      early.m_Action = [&r] { r.SetEnabled(true); };
+                  },
+                  STARTS},
+        StartCase{"enabled, disabled and enabled again before its first frame",
+                  [](SceneCache&, GameObject&, Recorder& r, Switcher&, Switcher&) {
+                      r.SetEnabled(true);
+                      r.SetEnabled(false);
+                      r.SetEnabled(true);
+                  },
+                  {"X.OnEnable", "X.OnDisable", "X.OnEnable", "X.Start", "X.Update", "X.LateUpdate",
+                   "X.FixedUpdate", "X.Update", "X.LateUpdate"}},
+        StartCase{"enabled while its object is inactive, then the object activated",
+                  [](SceneCache&, GameObject& x, Recorder& r, Switcher&, Switcher&) {
+                      x.SetActive(false);
+                      r.SetEnabled(true);
+                      x.SetActive(true);
+                  },
+                  STARTS},
+        StartCase{"enabled and its object deactivated before the frame, activated in an update",
+                  [](SceneCache&, GameObject& x, Recorder& r, Switcher& early, Switcher&) {
+                      r.SetEnabled(true);
+                      x.SetActive(false);
+                      early.m_Action = [&x] { x.SetActive(true); };
+                  },
+                  {"X.OnEnable", "X.OnDisable", "X.OnEnable", "X.Start", "X.Update", "X.LateUpdate"}},
+        // A Start that enables a component made before it: that one starts in the next frame's pass; made
+        // after it, in the same pass (as a walk over every component in the order they were made does).
+        StartCase{"enabled by the Start of a component made after it",
+                  [](SceneCache& s, GameObject&, Recorder& r, Switcher&, Switcher&) {
+                      auto* starter = s.S().CreateObject("Starter").AddComponent<Switcher>();
+                      starter->m_When = Switcher::When::Start;
+                      starter->m_Action = [&r] { r.SetEnabled(true); };
+                  },
+                  {"X.OnEnable", "X.Start", "X.Update", "X.LateUpdate"}},
+        StartCase{"enabled by the Start of a component made before it",
+                  [](SceneCache& s, GameObject& x, Recorder& r, Switcher&, Switcher&) {
+                      // X's Recorder goes, and a new one made after the starter takes its place.
+                      auto* starter = s.S().CreateObject("Starter").AddComponent<Switcher>();
+                      s.S().Destroy(r);
+                      auto* fresh = x.AddComponent<Recorder>();
+                      fresh->SetEnabled(false);
+                      starter->m_When = Switcher::When::Start;
+                      starter->m_Action = [fresh] { fresh->SetEnabled(true); };
+                  },
+                  {"X.Awake", "X.OnEnable", "X.OnDisable", "X.OnEnable", "X.Start", "X.Update",
+                   "X.LateUpdate", "X.OnDestroy", "X.FixedUpdate", "X.Update", "X.LateUpdate"}}),
+    [](const auto& test) { return CaseName(test.param.label); });
+
+TEST_F(SceneCache, EveryOverrideIsCalledHoweverItIsDeclared) {
+    S().CreateObject("Private").AddComponent<PrivateUpdater>();
+    S().CreateObject("Inherited").AddComponent<InheritsUpdate>();
+    S().CreateObject("Overloaded").AddComponent<OverloadedUpdate>();
+    Frame();
+    EXPECT_EQ(Journal::Lines(),
+              (std::vector<std::string>{"Inherited.Start", "Private.Update", "Inherited.Update",
+                                        "Overloaded.Update", "Private.LateUpdate", "Inherited.LateUpdate"}));
+}
+
+TEST_F(SceneCache, ComponentsAddedAndObjectsMadeDuringAnUpdateJoinTheNextFrame) {
+    auto* switcher = S().CreateObject("Switch").AddComponent<Switcher>();
+    GameObject& host = S().CreateObject("Host");
+    Frame();
+    Journal::Lines().clear();
+    switcher->m_Action = [&] {
+        host.AddComponent<Recorder>();
+        GameObject& made = S().CreateObject("Made", &host.GetTransform());
+        made.AddComponent<Recorder>();
+        // Deactivated and reactivated under an object made this frame: it still starts.
+        GameObject& holder = S().CreateObject("Holder");
+        holder.SetActive(false);
+        GameObject& inner = S().CreateObject("Inner", &holder.GetTransform());
+        inner.AddComponent<Recorder>();
+        holder.SetActive(true);
+    };
+    Frame();
+    EXPECT_EQ(Journal::Lines(), (std::vector<std::string>{"Host.Awake", "Host.OnEnable", "Made.Awake",
+                                                          "Made.OnEnable", "Inner.Awake", "Inner.OnEnable"}));
+    Journal::Lines().clear();
+    Frame();
+    EXPECT_EQ(
+        Journal::Lines(),
+        (std::vector<std::string>{"Host.Start", "Made.Start", "Inner.Start", "Host.Update", "Made.Update",
+                                  "Inner.Update", "Host.LateUpdate", "Made.LateUpdate", "Inner.LateUpdate"}));
+}
+
+TEST_F(SceneCache, AnInstantiatedTreeKeepsItsInactiveBranchesQuietUntilActivated) {
+    t.Content().AddTemplateText("Tree", R"({"components": [{"type": "Recorder"}], "children": [
+        {"name": "Off", "active": false, "children": [{"name": "Leaf", "components": [{"type": "Recorder"}]}]}]})",
+                                "Tree.json");
+    t.Content().Resolve();
+    GameObject& tree = S().Instantiate(*t.Content().FindTemplate("Tree"));
+    Frame();
+    Frame();
+    EXPECT_EQ(
+        Journal::Lines(),
+        (std::vector<std::string>{"Tree.Awake", "Tree.OnEnable", "Tree.Start", "Tree.Update",
+                                  "Tree.LateUpdate", "Tree.FixedUpdate", "Tree.Update", "Tree.LateUpdate"}));
+    Journal::Lines().clear();
+    GameObject* off = S().Find("/Tree/Off");
+    ASSERT_NE(off, nullptr);
+    EXPECT_FALSE(S().Find("/Tree/Off/Leaf")->ActiveInHierarchy());
+    off->SetActive(true);
+    EXPECT_TRUE(S().Find("/Tree/Off/Leaf")->ActiveInHierarchy());
+    tree.SetActive(false);
+    EXPECT_FALSE(S().Find("/Tree/Off/Leaf")->ActiveInHierarchy());
+    tree.SetActive(true);
+    Frame();
+    EXPECT_EQ(Journal::Lines(),
+              (std::vector<std::string>{"Leaf.Awake", "Leaf.OnEnable", "Tree.OnDisable", "Leaf.OnDisable",
+                                        "Tree.OnEnable", "Leaf.OnEnable", "Tree.FixedUpdate", "Leaf.Start",
+                                        "Tree.Update", "Leaf.Update", "Tree.LateUpdate", "Leaf.LateUpdate"}));
+}
+
+// The world matrix worked out afresh from every local pose up the chain.
+glm::mat4 Composed(const Transform& t) {
+    glm::mat4 m(1.0f);
+    for (const Transform* x = &t; x != nullptr; x = x->Parent()) {
+        m = glm::translate(glm::mat4(1.0f), x->LocalPosition()) * glm::mat4_cast(x->LocalRotation()) *
+            glm::scale(glm::mat4(1.0f), x->LocalScale()) * m;
+    }
+    return m;
+}
+
+struct PoseCase {
+    std::string label;
+    std::function<void(Transform& g, Transform& p, Transform& c, Transform& other)> change;
+};
+
+class WorldMatrix : public SceneCache, public ::testing::WithParamInterface<PoseCase> {};
+
+TEST_P(WorldMatrix, FollowsEveryChangeAtOrAboveTheObject) {
+    Transform& g = S().CreateObject("G").GetTransform();
+    Transform& p = S().CreateObject("P", &g).GetTransform();
+    Transform& c = S().CreateObject("C", &p).GetTransform();
+    Transform& other = S().CreateObject("Other").GetTransform();
+    g.SetLocalPosition({1, 2, 3});
+    p.SetLocalEulerAngles({0, 90, 0});
+    c.SetLocalPosition({0, 0, 2});
+    other.SetLocalPosition({-5, 0, 0});
+    other.SetLocalScale({2, 2, 2});
+    (void)c.WorldMatrix(); // worked out once, then the change
+    GetParam().change(g, p, c, other);
+    const glm::mat4 expected = Composed(c);
+    const glm::mat4& got = c.WorldMatrix();
+    for (int col = 0; col < 4; ++col) {
+        for (int row = 0; row < 4; ++row) {
+            EXPECT_NEAR(got[col][row], expected[col][row], 1e-5f) << col << "," << row;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WorldMatrix,
+    ::testing::Values(
+        PoseCase{"nothing", [](Transform&, Transform&, Transform&, Transform&) {}},
+        PoseCase{"own position",
+                 [](Transform&, Transform&, Transform& c, Transform&) {
+                     c.SetLocalPosition({4, 0, 0});
+                 }},
+        PoseCase{"world position",
+                 [](Transform&, Transform&, Transform& c, Transform&) {
+                     c.SetPosition({4, 5, 6});
+                 }},
+        PoseCase{"parent turned",
+                 [](Transform&, Transform& p, Transform&, Transform&) {
+                     p.Rotate({0, 30, 0});
+                 }},
+        PoseCase{"grandparent moved",
+                 [](Transform& g, Transform&, Transform&, Transform&) {
+                     g.Translate({0, 0, 7});
+                 }},
+        PoseCase{"grandparent scaled",
+                 [](Transform& g, Transform&, Transform&, Transform&) {
+                     g.SetLocalScale({3, 1, 1});
+                 }},
+        PoseCase{"moved under another object",
+                 [](Transform&, Transform&, Transform& c, Transform& other) { c.SetParent(&other, false); }},
+        PoseCase{"parent moved under another object",
+                 [](Transform&, Transform& p, Transform&, Transform& other) { p.SetParent(&other, false); }},
+        PoseCase{"parent taken to the root",
+                 [](Transform&, Transform& p, Transform&, Transform&) { p.SetParent(nullptr, false); }},
+        PoseCase{"the new parent moved after the move",
+                 [](Transform&, Transform&, Transform& c, Transform& other) {
+                     c.SetParent(&other);
+                     (void)c.WorldMatrix();
+                     other.SetLocalRotation(glm::angleAxis(1.0f, glm::vec3(0, 0, 1)));
+                 }},
+        PoseCase{"the old parent moved after the move",
+                 [](Transform&, Transform& p, Transform& c, Transform& other) {
+                     c.SetParent(&other);
+                     (void)c.WorldMatrix();
+                     p.SetLocalPosition({9, 9, 9});
+                 }}),
+    [](const auto& test) { return CaseName(test.param.label); });
+
+TEST_F(SceneCache, LookupsByTypeSeeComponentsAsTheyComeAndGo) {
+    auto mark = [&](GameObject& o, int id) { o.AddComponent<Marker>()->m_Id = id; };
+    auto ids = [&](bool includeInactive) {
+        std::vector<int> out;
+        for (const Marker* m : S().FindObjectsOfType<Marker>(includeInactive)) {
+            out.push_back(m->m_Id);
+        }
+        return out;
+    };
+    GameObject& a = S().CreateObject("A");
+    GameObject& b = S().CreateObject("B");
+    mark(a, 1);
+    mark(b, 2);
+    mark(a, 3);
+    EXPECT_EQ(ids(false), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(S().FindObjectOfType<Marker>()->m_Id, 1);
+    a.SetActive(false);
+    EXPECT_EQ(ids(false), (std::vector<int>{2}));
+    EXPECT_EQ(ids(true), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(S().FindObjectOfType<Marker>()->m_Id, 2);
+    EXPECT_EQ(a.GetComponent<Marker>()->m_Id, 1);
+    S().Destroy(*b.GetComponent<Marker>());
+    EXPECT_EQ(ids(true), (std::vector<int>{1, 2, 3})); // until the frame ends
+    Frame();
+    EXPECT_EQ(ids(true), (std::vector<int>{1, 3}));
+    EXPECT_EQ(S().FindObjectOfType<Marker>(), nullptr);
+    EXPECT_EQ(b.GetComponent<Marker>(), nullptr);
+    a.SetActive(true);
+    mark(b, 4);
+    S().DestroyImmediate(a);
+    EXPECT_EQ(ids(false), (std::vector<int>{4}));
+    EXPECT_EQ(S().FindObjectOfType<Recorder>(), nullptr);
+}
+
+} // namespace
+} // namespace tw::test
