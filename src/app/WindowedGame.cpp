@@ -125,7 +125,12 @@ int RunWindowed(SessionOptions sessionOptions, const WindowOptions& options) {
     std::uint64_t last = SDL_GetPerformanceCounter();
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     long frames = 0;
+    // A press that starts on a shown panel or button belongs to the UI, and a hidden stick is off; both as
+    // the screen was last drawn.
+    sdlInput.SetJoystickFilter(
+        [&](glm::vec2 screen) { return !awaitingTap && layout.JoystickTakes(screen); });
     for (;;) {
+        sdlInput.SetJoystickEnabled(layout.JoystickShown());
         const BackendInput& in =
             sdlInput.Pump(glm::vec2(window.WindowSize()), glm::vec2(window.DrawableSize()));
         if (in.quitRequested) {
@@ -157,8 +162,6 @@ int RunWindowed(SessionOptions sessionOptions, const WindowOptions& options) {
             for (const PointerPress& press : in.pointerPresses) {
                 input.PointerPress(press.screen);
                 if (UIButton* button = layout.ButtonAt(press.screen)) {
-                    // A tap on a button is not a thumb on the joystick.
-                    sdlInput.Joystick().Release();
                     button->SetHeld(true);
                     heldButton = button;
                 }
