@@ -145,7 +145,9 @@ void ArmyBarracksController::UpdateInfo() {
 }
 
 void ArmyBarracksController::OnSizeUpgradeButtonPressed() {
-    if (GameProps::UseCoins(GetNextSnakeSizeCost())) {
+    const bool paid = GameProps::UseCoins(GetNextSnakeSizeCost());
+    PurchaseFeedback(paid);
+    if (paid) {
         if (Player* record = Record()) {
             record->m_SnakeSizeLvl += 1;
         }
@@ -164,7 +166,9 @@ void ArmyBarracksController::OnSizeUpgradeButtonPressed() {
 }
 
 void ArmyBarracksController::OnStrengthUpgradeButtonPressed() {
-    if (GameProps::UseCoins(GetNextSnakeStrengthCost())) {
+    const bool paid = GameProps::UseCoins(GetNextSnakeStrengthCost());
+    PurchaseFeedback(paid);
+    if (paid) {
         if (Player* record = Record()) {
             record->m_SnakeStrengthLvl += 1;
         }
@@ -179,7 +183,9 @@ void ArmyBarracksController::OnStrengthUpgradeButtonPressed() {
 }
 
 void ArmyBarracksController::OnMergeUpgradeButtonPressed() {
-    if (GameProps::UseCoins(GetNextSnakeSizeCost())) {
+    const bool paid = GameProps::UseCoins(GetNextSnakeSizeCost());
+    PurchaseFeedback(paid);
+    if (paid) {
         if (Player* record = Record()) {
             record->m_MergeLvl += 1;
         }
@@ -196,7 +202,9 @@ void ArmyBarracksController::OnMergeUpgradeButtonPressed() {
 
 void ArmyBarracksController::OnRefillButtonPressed() {
     const int count = HowManyRefillsWithinBudget();
-    if (GameProps::UseCoins(m_SnakeRefillPricePerCharacter * count)) {
+    const bool paid = GameProps::UseCoins(m_SnakeRefillPricePerCharacter * count);
+    PurchaseFeedback(paid);
+    if (paid) {
         if (PlayerController* army = Army()) {
             army->AddBodyPart(count, true);
         }

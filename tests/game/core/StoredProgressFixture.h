@@ -6,6 +6,7 @@
 #include "game/core/SaveNotice.h"
 #include "game/presentation/GameUIController.h"
 #include "platform/storage/SettingsStore.h"
+#include "support/Checked.h"
 #include "support/Files.h"
 #include "support/TestEngine.h"
 
@@ -67,7 +68,7 @@ public:
 
     Player& Record() { return *PlayerData::m_Player; }
     tw::SettingsStore& Settings() { return m_Session.Settings(); }
-    PlayerController& Army() { return *PlayerController::instance.Get(); }
+    PlayerController& Army() { return tw::test::Must(PlayerController::instance, "the army"); }
     GameUIController& Ui() { return *GameUIController::instance.Get(); }
     // The notice on the HUD now, or "" when none shows.
     std::string Notice() {

@@ -51,7 +51,10 @@ protected:
     FlashEffect& Flash() {
         return tw::test::Must(t.GetScene().Find("/Enemy")->GetComponent<FlashEffect>(), "flash");
     }
-    tw::Color Shown() { return t.GetScene().Find("/Enemy")->GetComponent<tw::MeshRenderer>()->GetColor(); }
+    tw::Color Shown() {
+        return tw::test::Must(t.GetScene().Find("/Enemy")->GetComponent<tw::MeshRenderer>(), "renderer")
+            .GetColor();
+    }
     // Frames one physics step long, so each real-time wait of one step ends at the next frame.
     static constexpr float STEP = 0.02f;
     tw::test::TestEngine t;
