@@ -59,6 +59,7 @@ void SetKeys(InputState& input, const BackendInput& b) {
     input.ReportKey(tw::Key::A, b.Presses(BackendKey::A), b.Held(BackendKey::A));
     input.ReportKey(tw::Key::C, b.Presses(BackendKey::C), b.Held(BackendKey::C));
     input.ReportKey(tw::Key::D, b.Presses(BackendKey::D), b.Held(BackendKey::D));
+    input.ReportKey(tw::Key::U, b.Presses(BackendKey::U), b.Held(BackendKey::U));
     input.ReportKey(tw::Key::Escape, b.Presses(BackendKey::Escape), b.Held(BackendKey::Escape));
     input.ReportKey(tw::Key::F12, b.Presses(BackendKey::F12), b.Held(BackendKey::F12));
 }
