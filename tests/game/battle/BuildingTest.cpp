@@ -4,9 +4,9 @@
 #include "game/presentation/FloatingIndicator.h"
 #include "game/presentation/FloatingText.h"
 #include "platform/ui/UiComponents.h"
-#include "support/Checked.h"
 
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -25,8 +25,17 @@ std::string HealthText(const TestBuilding& b) {
     return text != nullptr ? text->m_Text : "<no text>";
 }
 
+tw::UIImage& ArrowImage(const TestBuilding& b) {
+    const FloatingIndicator* arrow = b.m_Indicator.Get();
+    tw::UIImage* image = arrow != nullptr ? arrow->GetGameObject().GetComponent<tw::UIImage>() : nullptr;
+    if (image == nullptr) {
+        throw std::runtime_error("the building has no arrow image");
+    }
+    return *image;
+}
+
 float ArrowAlpha(const TestBuilding& b) {
-    return tw::test::Must(b.m_Indicator->GetGameObject().GetComponent<tw::UIImage>(), "UIImage").m_Color.a;
+    return ArrowImage(b).m_Color.a;
 }
 
 class Buildings : public ::testing::Test {
@@ -40,13 +49,11 @@ TEST_F(Buildings, FallOnTheThirdHitWithTheFallEffectAfterTheFallAndNothingElseFo
     ASSERT_TRUE(tower.m_Indicator);
     tower.TakeDamage(30);
     EXPECT_FLOAT_EQ(ArrowAlpha(tower), 1.0f);
-    tw::test::Must(tower.m_Indicator->GetGameObject().GetComponent<tw::UIImage>(), "UIImage").m_Color.a =
-        0.2f;
+    ArrowImage(tower).m_Color.a = 0.2f;
     tower.TakeDamage(30);
     EXPECT_EQ(CountNamed(b.Scene(), "Hit"), 2);
     EXPECT_FLOAT_EQ(ArrowAlpha(tower), 1.0f);
-    tw::test::Must(tower.m_Indicator->GetGameObject().GetComponent<tw::UIImage>(), "UIImage").m_Color.a =
-        0.2f;
+    ArrowImage(tower).m_Color.a = 0.2f;
     const tw::Ref<FloatingIndicator> arrow = tower.m_Indicator;
 
     tower.TakeDamage(40);
@@ -54,8 +61,7 @@ TEST_F(Buildings, FallOnTheThirdHitWithTheFallEffectAfterTheFallAndNothingElseFo
     EXPECT_EQ(tower.m_FallEffectsAtDeath, 0) << "the fall effect comes after the fall";
     EXPECT_EQ(CountNamed(b.Scene(), "Fall"), 1);
     EXPECT_EQ(CountNamed(b.Scene(), "Hit"), 2) << "no hit effect for the lethal hit";
-    EXPECT_FLOAT_EQ(tw::test::Must(arrow->GetGameObject().GetComponent<tw::UIImage>(), "UIImage").m_Color.a,
-                    0.2f)
+    EXPECT_FLOAT_EQ(arrow->GetGameObject().GetComponent<tw::UIImage>()->m_Color.a, 0.2f)
         << "the arrow does not light up for the lethal hit";
     EXPECT_FALSE(tower.GetGameObject().ActiveSelf());
     EXPECT_TRUE(b.Registry().m_AllBuildings.empty());

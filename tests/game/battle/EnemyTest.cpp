@@ -6,7 +6,6 @@
 #include "game/presentation/CameraController.h"
 #include "platform/core/Transform.h"
 #include "platform/physics/Rigidbody.h"
-#include "support/Checked.h"
 
 #include <cmath>
 #include <glm/geometric.hpp>
@@ -18,6 +17,7 @@ namespace {
 
 using battle_test::Building;
 using battle_test::CountNamed;
+using battle_test::Must;
 using battle_test::TestBuilding;
 using battle_test::WaveFixture;
 
@@ -55,10 +55,10 @@ protected:
         w.Launch(R"("m_Battles": [{"m_Waves": []}])", 0, objects);
     }
     CharController& Char(const char* path) {
-        return tw::test::Must(w.Scene().Find(path)->GetComponent<CharController>(), "CharController");
+        return Must(Must(w.Scene().Find(path), path).GetComponent<CharController>(), path);
     }
     TestBuilding& Tower() {
-        return tw::test::Must(w.Scene().Find("/Tower")->GetComponent<TestBuilding>(), "TestBuilding");
+        return Must(Must(w.Scene().Find("/Tower")).GetComponent<TestBuilding>(), "the tower");
     }
     std::string TargetName(const EnemyBase& e) { return e.m_Target ? e.m_Target->Name() : "<none>"; }
 
@@ -241,7 +241,7 @@ TEST_F(Enemies, DeathUncountsLeavesAPuffAFallingBodyAShakeAndIsFinal) {
         }
     }
     ASSERT_NE(body, nullptr);
-    EXPECT_NEAR(tw::test::Must(body->GetComponent<tw::Rigidbody>(), "Rigidbody").Velocity().z, 3.0f, 1e-3f);
+    EXPECT_NEAR(body->GetComponent<tw::Rigidbody>()->Velocity().z, 3.0f, 1e-3f);
 }
 
 // When the battle is lost every living enemy stops, then dances; the dead ones are gone and never react.
@@ -269,7 +269,7 @@ TEST_F(Enemies, RangedEnemiesThrowAtTheLastPositionSeenInRange) {
     Launch(Dummy("West", "[-4, 0, 40]") + "," + Dummy("East", "[5, 0, 40]"));
     tw::GameObject& copy = w.Scene().Instantiate(*w.f.t.Content().FindTemplate("Thrower"),
                                                  glm::vec3(0, 0, 40), glm::quat(1, 0, 0, 0));
-    RangedEnemy& thrower = tw::test::Must(copy.GetComponent<RangedEnemy>(), "RangedEnemy");
+    RangedEnemy& thrower = Must(copy.GetComponent<RangedEnemy>(), "the thrower");
     thrower.m_DamageMultiplierByBattle = 1.5f;
     w.f.t.Step();
     thrower.AddAttackable(&Char("/West"));
