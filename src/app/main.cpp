@@ -9,10 +9,12 @@
 #include "platform/storage/SettingsStore.h"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -33,6 +35,7 @@ struct Flags {
     bool fullscreen = false;
     long screenshotAfterFrames = 0;
     std::string screenshot;
+    std::string publisher = "ready";
 };
 
 // Headless runs stop on their own: about 46 hours of game time at most.
@@ -88,6 +91,17 @@ bool IsDirectoryOrAbsent(const std::filesystem::path& p) {
     return !std::filesystem::exists(p, ec) || std::filesystem::is_directory(p, ec);
 }
 
+// Seconds until the publisher SDK is ready: a plain number from 0 to a day.
+std::optional<double> PublisherSeconds(const std::string& text) {
+    double seconds = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !(seconds >= 0.0) ||
+        seconds > 86400.0) {
+        return std::nullopt;
+    }
+    return seconds;
+}
+
 // A scenario must never touch the player's own save: it gets a scratch directory unless told otherwise.
 std::filesystem::path ScratchDataDir() {
     std::random_device rd;
@@ -106,6 +120,14 @@ int RunHeadless(const Flags& flags, const std::filesystem::path& dataDir) {
     options.dataDir = dataDir;
     options.seed = flags.seed;
     options.dev = flags.dev;
+    if (flags.publisher == "never") {
+        options.publisher = tw::SessionOptions::PublisherReadiness::Never;
+    } else if (flags.publisher == "missing") {
+        options.publisher = tw::SessionOptions::PublisherReadiness::Missing;
+    } else if (flags.publisher != "ready") {
+        options.publisher = tw::SessionOptions::PublisherReadiness::Later;
+        options.publisherReadySeconds = *PublisherSeconds(flags.publisher);
+    }
     if (!flags.scenario.empty()) {
         tw::Json scenario;
         try {
@@ -166,6 +188,16 @@ int main(int argc, char** argv) {
             },
             "FILE"))
         ->needs(after);
+    app.add_option("--publisher", flags.publisher,
+                   "Headless: the publisher analytics SDK is ready, never, missing, or ready after SECONDS")
+        ->check(CLI::Validator(
+            [](const std::string& text) {
+                return text == "ready" || text == "never" || text == "missing" || PublisherSeconds(text)
+                           ? std::string()
+                           : "expected ready, never, missing or seconds from 0 to 86400, got \"" + text +
+                                 "\"";
+            },
+            "WHEN"));
     try {
         app.parse(argc, argv);
         if ((flags.headless || !flags.scenario.empty()) && after->count() > 0) {

@@ -115,6 +115,12 @@ INSTANTIATE_TEST_SUITE_P(
         FlagCase{"scenario missing", {"--scenario", NOWHERE + "/s.json"}, {"--scenario", "not found"}},
         FlagCase{"width too small", {"--width", "100"}, {"--width", "from 180 to 8192"}},
         FlagCase{"height not a number", {"--height", "tall"}, {"--height", "\"tall\""}},
+        FlagCase{"publisher misspelt",
+                 {"--headless", "--publisher", "soon"},
+                 {"--publisher", "ready, never, missing or seconds"}},
+        FlagCase{"publisher never ready in time",
+                 {"--headless", "--publisher", "1e300"},
+                 {"--publisher", "86400"}},
         FlagCase{"unknown flag", {"--headless", "--frmaes", "3"}, {"--frmaes"}}),
     [](const auto& param) { return CaseName(param.param.label); });
 
@@ -227,6 +233,12 @@ INSTANTIATE_TEST_SUITE_P(
             "frames beyond the limit", Steps(R"({"frames": 99999999999})"), {"step 1", "frames", "10000000"}},
         ScenarioCase{"frames negative", Steps(R"({"frames": -3})"), {"step 1", "frames"}},
         ScenarioCase{"clock jump huge", Steps(R"({"clock": 1e300})"), {"step 1", "clock"}},
+        ScenarioCase{"closed for negative seconds",
+                     Steps(R"({"app": "relaunch", "seconds": -60})"),
+                     {"step 1", "seconds", "stays closed"}},
+        ScenarioCase{
+            "seconds on a pause", Steps(R"({"app": "pause", "seconds": 60})"), {"step 1", "only a relaunch"}},
+        ScenarioCase{"publisher misspelt", R"({"publisher": "soon", "steps": []})", {"publisher"}},
         ScenarioCase{"app step misspelt", Steps(R"({"app": "sleep"})"), {"step 1", "app", "relaunch"}},
         ScenarioCase{"option on the wrong step",
                      Steps(R"({"wait": 1, "seconds": 2})"),

@@ -20,7 +20,7 @@ const std::set<std::string, std::less<>> STEP_KINDS = {
     "dump",     "expect",  "expect_at_least", "expect_at_most", "frames"};
 const std::set<std::string, std::less<>> STEP_OPTIONS = {"seconds", "within", "timeout", "to"};
 const std::map<std::string, std::set<std::string, std::less<>>, std::less<>> STEP_OPTION_KINDS = {
-    {"seconds", {"joystick"}},
+    {"seconds", {"joystick", "app"}},
     {"within", {"walk_to"}},
     {"timeout", {"walk_to", "wait_until"}},
     {"to", {"dump"}}};
@@ -161,7 +161,15 @@ std::string ScenarioRunner::CheckStep(std::size_t index, const Json& step) const
         }
     }
     const std::string seconds = "from 0 to " + std::to_string(static_cast<long>(MAX_SECONDS));
-    if (step.contains("seconds") && !NumberIn(step["seconds"], 0.0, MAX_SECONDS)) {
+    if (kind == "app" && step.contains("seconds")) {
+        if (step["app"] != "relaunch") {
+            return problem("only a relaunch takes \"seconds\" (how long the app stays closed)");
+        }
+        if (!NumberIn(step["seconds"], 0.0, MAX_CLOCK_JUMP)) {
+            return problem("seconds takes how long the app stays closed, from 0 to " +
+                           std::to_string(static_cast<long long>(MAX_CLOCK_JUMP)));
+        }
+    } else if (step.contains("seconds") && !NumberIn(step["seconds"], 0.0, MAX_SECONDS)) {
         return problem("seconds takes game seconds " + seconds);
     }
     if (step.contains("timeout") && !NumberIn(step["timeout"], 0.0, MAX_SECONDS)) {
@@ -218,7 +226,8 @@ std::string ScenarioRunner::Check() {
         return m_Label + ": a scenario is an object with a \"steps\" array";
     }
     for (const auto& [key, value] : m_Scenario.items()) {
-        if (key != "seed" && key != "clock" && key != "frame_time" && key != "settings" && key != "steps") {
+        if (key != "seed" && key != "clock" && key != "frame_time" && key != "settings" && key != "steps" &&
+            key != "publisher") {
             return m_Label + ": unknown key \"" + key + "\"";
         }
     }
@@ -251,6 +260,23 @@ std::string ScenarioRunner::Check() {
             return m_Label + ": clock must read \"YYYY-MM-DD HH:MM:SS\" (UTC)";
         }
         m_Options.clockStart = *start;
+    }
+    if (m_Scenario.contains("publisher")) {
+        const Json& publisher = m_Scenario["publisher"];
+        using Readiness = SessionOptions::PublisherReadiness;
+        if (publisher == "ready") {
+            m_Options.publisher = Readiness::Ready;
+        } else if (publisher == "never") {
+            m_Options.publisher = Readiness::Never;
+        } else if (publisher == "missing") {
+            m_Options.publisher = Readiness::Missing;
+        } else if (NumberIn(publisher, 0.0, MAX_SECONDS)) {
+            m_Options.publisher = Readiness::Later;
+            m_Options.publisherReadySeconds = publisher.get<double>();
+        } else {
+            return m_Label + ": publisher must be \"ready\", \"never\", \"missing\" or seconds from 0 to " +
+                   std::to_string(static_cast<long>(MAX_SECONDS)) + " until ready";
+        }
     }
     if (m_Scenario.contains("settings")) {
         const Json& settings = m_Scenario["settings"];
@@ -360,7 +386,10 @@ bool ScenarioRunner::RunStep(std::size_t index, const Json& step, std::ostream& 
             m_Session->Quit();
             m_Quit = true;
         } else if (what == "relaunch") {
-            m_Session->Relaunch();
+            if (step.contains("seconds") && !step["seconds"].is_number()) {
+                return fail("relaunch takes the seconds the app stays closed");
+            }
+            m_Session->Relaunch(step.value("seconds", 0.0));
         } else {
             return fail("app takes \"pause\", \"resume\", \"quit\" or \"relaunch\"");
         }
