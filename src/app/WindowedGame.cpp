@@ -51,12 +51,20 @@ private:
     SdlHaptics m_Haptics;
 };
 
+void SetKey(InputState& input, tw::Key key, const BackendInput& b, BackendKey from) {
+    // A tap shorter than a frame still counts as a press.
+    if (b.Pressed(from) && !b.Held(from)) {
+        input.SetKey(key, true);
+    }
+    input.SetKey(key, b.Held(from));
+}
+
 void SetKeys(InputState& input, const BackendInput& b) {
-    input.SetKey(tw::Key::A, b.Held(BackendKey::A));
-    input.SetKey(tw::Key::C, b.Held(BackendKey::C));
-    input.SetKey(tw::Key::D, b.Held(BackendKey::D));
-    input.SetKey(tw::Key::Escape, b.Held(BackendKey::Escape));
-    input.SetKey(tw::Key::F12, b.Held(BackendKey::F12));
+    SetKey(input, tw::Key::A, b, BackendKey::A);
+    SetKey(input, tw::Key::C, b, BackendKey::C);
+    SetKey(input, tw::Key::D, b, BackendKey::D);
+    SetKey(input, tw::Key::Escape, b, BackendKey::Escape);
+    SetKey(input, tw::Key::F12, b, BackendKey::F12);
 }
 
 // "Tap to continue" over a dimmed screen after the app comes back.
@@ -121,7 +129,12 @@ int RunWindowed(SessionOptions sessionOptions, const WindowOptions& options) {
     std::uint64_t last = SDL_GetPerformanceCounter();
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     long frames = 0;
+    // A press that starts on a shown panel or button belongs to the UI, and a hidden stick is off; both as
+    // the screen was last drawn.
+    sdlInput.SetJoystickFilter(
+        [&](glm::vec2 screen) { return !awaitingTap && layout.JoystickTakes(screen); });
     for (;;) {
+        sdlInput.SetJoystickEnabled(layout.JoystickShown());
         const BackendInput& in =
             sdlInput.Pump(glm::vec2(window.WindowSize()), glm::vec2(window.DrawableSize()));
         if (in.quitRequested) {
@@ -153,8 +166,6 @@ int RunWindowed(SessionOptions sessionOptions, const WindowOptions& options) {
             for (const PointerPress& press : in.pointerPresses) {
                 input.PointerPress(press.screen);
                 if (UIButton* button = layout.ButtonAt(press.screen)) {
-                    // A tap on a button is not a thumb on the joystick.
-                    sdlInput.Joystick().Release();
                     button->SetHeld(true);
                     heldButton = button;
                 }

@@ -11,6 +11,7 @@
 #include "game/core/Vibration.h"
 #include "game/farming/FarmAreaController.h"
 #include "game/farming/FarmController.h"
+#include "game/presentation/FlashEffect.h"
 #include "game/presentation/GameUIController.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -301,7 +302,9 @@ void CharController::TakeDamage(float damage, glm::vec3 forceDir) {
     }
     m_CurrentHealth -= damage;
     if (m_CurrentHealth > 0.0f) {
-        // m_FlashEffect->PlayEffect(): the hit flash, once FlashEffect exists.
+        if (FlashEffect* flash = m_FlashEffect.Get()) {
+            flash->PlayEffect();
+        }
         return;
     }
     PlayerController* army = PlayerController::instance.Get();
@@ -615,8 +618,8 @@ void CharController::FaceCheckmarkToCamera() {
 }
 
 void CharController::Reflect(tw::TypeBuilder<CharController>& t) {
-    // m_FlashEffect joins the scene data with FlashEffect.
     t.Field("m_Animator", &CharController::m_Animator);
+    t.Field("m_FlashEffect", &CharController::m_FlashEffect);
     t.Field("m_KinematicMover", &CharController::m_KinematicMover);
     t.Field("m_TutorialArrow", &CharController::m_TutorialArrow);
     t.Field("m_TutorialCheckmark", &CharController::m_TutorialCheckmark);

@@ -4,6 +4,7 @@
 #include "game/core/GameState.h"
 #include "game/core/PlayerData.h"
 #include "game/farming/MaterialPutDownForConversion.h"
+#include "game/presentation/CameraController.h"
 #include "game/presentation/GameUIController.h"
 #include "game/presentation/UI_PlayerCounter.h"
 #include "platform/core/Engine.h"
@@ -358,6 +359,33 @@ void PlayerController::MovePlayers() {
             character->MoveCharacter(magnitude, *ahead);
         }
         ahead = character;
+    }
+    ReturnFallenLeader();
+}
+
+void PlayerController::ReturnFallenLeader() {
+    const CharController* leader = GetFirstCharacter();
+    const tw::GameObject* spawn = m_SpawnPoint.Get();
+    if (leader == nullptr || spawn == nullptr) {
+        return;
+    }
+    const tw::Transform& at = spawn->GetTransform();
+    if (leader->GetTransform().Position().y > at.Position().y - FALL_RESET_DEPTH) {
+        return;
+    }
+    // The same places a new army takes: one spacing after another behind the spawn point.
+    float behind = 0.0f;
+    for (const tw::Ref<CharController>& ref : m_SpawnedCharacters) {
+        if (CharController* character = ref.Get()) {
+            behind += m_MinDistanceBetweenCharacters;
+            character->GetTransform().SetPositionAndRotation(at.Position() - at.Forward() * behind,
+                                                             at.Rotation());
+        }
+    }
+    // Cut, not glide: the camera would otherwise sweep across the whole territory.
+    if (CameraController* camera = CameraController::instance.Get()) {
+        camera->GetTransform().SetPosition(
+            camera->DesiredPosition(leader->GetTransform().Position(), SnakeSize()));
     }
 }
 

@@ -73,6 +73,10 @@ public:
     void ShowHandheldWeapons();
     void StartDancing();
     void MovePlayers();
+    // A leader this far below the spawn point has fallen off the world.
+    static constexpr float FALL_RESET_DEPTH = 3.0f;
+    // Puts a fallen leader back at the spawn point with its file lined up behind it, and the camera with it.
+    void ReturnFallenLeader();
 
     static void Reflect(tw::TypeBuilder<PlayerController>& t);
 

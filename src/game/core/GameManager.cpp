@@ -11,6 +11,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Transform.h"
+#include "platform/text/NumberText.h"
 #include "platform/text/Rounding.h"
 
 #include <algorithm>
@@ -104,6 +105,8 @@ void GameManager::SpawnFarms() {
                 std::clamp(tens * 10, static_cast<long long>(INT_MIN), static_cast<long long>(INT_MAX)));
         }
         plot->m_IdExtensionsForSave = j;
+        // Named by number, so a plot can be found by its path.
+        plot->GetGameObject().SetName("FarmArea" + tw::FormatInt(j));
         plot->InitUnlockPrice(price);
         m_FarmAreaController.emplace_back(plot);
         last = plot->GetTransform().Position();

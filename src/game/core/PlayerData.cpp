@@ -90,7 +90,7 @@ void MakePlayable(Player& player) {
     const NewRecordDefaults defaults = PlayerData::StartingValues();
     if (player.m_SnakeCount <= 0) {
         // An army of none could never move again.
-        tw::LogWarning("the save record's m_SnakeCount " + tw::FormatInt(player.m_SnakeCount) +
+        tw::LogWarning("the stored m_SnakeCount " + tw::FormatInt(player.m_SnakeCount) +
                        " is not an army; it starts with " + tw::FormatInt(defaults.m_StartingSnakeSize));
         player.m_SnakeCount = defaults.m_StartingSnakeSize;
     }

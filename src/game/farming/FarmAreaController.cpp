@@ -4,7 +4,6 @@
 #include "game/core/GameProps.h"
 #include "game/core/PlayerData.h"
 #include "game/core/Vibration.h"
-#include "game/farming/FarmStorage.h"
 #include "game/presentation/FloatingUIBase.h"
 #include "game/presentation/GameUIController.h"
 #include "platform/animation/Animator.h"
@@ -109,7 +108,7 @@ void FarmAreaController::ReadLastPickupTime() {
         // Written under a clock that was ahead: counting from the future would keep the crops away for as
         // long as the clock was off.
         m_LastPickupTime = now;
-        farm_storage::StoreString(key, tw::FormatUtc(now));
+        PlayerData::StoreString(key, tw::FormatUtc(now));
     }
 }
 
@@ -209,7 +208,7 @@ tw::Routine FarmAreaController::IE_Purchasing() {
             // the store in the one commit.
             PlayerData::m_Player->m_FarmSize += 1;
         }
-        farm_storage::StoreInt(PLAYER_PREFS_KEY_PRICE(), m_CurrentUnlockPrice);
+        PlayerData::StoreInt(PLAYER_PREFS_KEY_PRICE(), m_CurrentUnlockPrice);
         if (FarmUnlock_UI* label = m_FarmUnlockUI.Get()) {
             label->SetPrice(m_CurrentUnlockPrice);
         }
@@ -267,7 +266,7 @@ void FarmAreaController::OnCropHarvestCompleted() {
         return;
     }
     m_LastPickupTime = GetEngine().WallClock();
-    farm_storage::StoreString(PLAYER_PREFS_KEY_TIME(), tw::FormatUtc(m_LastPickupTime));
+    PlayerData::StoreString(PLAYER_PREFS_KEY_TIME(), tw::FormatUtc(m_LastPickupTime));
     // Tutorial step 1 (harvest) ends here once the tutorial exists.
 }
 
@@ -290,7 +289,7 @@ void FarmAreaController::CheckForTimer() {
         // The clock went back since the harvest: the wait starts again from now, not from a moment that
         // is still to come.
         m_LastPickupTime = now;
-        farm_storage::StoreString(PLAYER_PREFS_KEY_TIME(), tw::FormatUtc(now));
+        PlayerData::StoreString(PLAYER_PREFS_KEY_TIME(), tw::FormatUtc(now));
     }
     const float elapsed = m_CurrentFillRate();
     if (elapsed >= m_HarvestableObjectRegrowTime) {

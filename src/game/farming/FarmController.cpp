@@ -3,7 +3,6 @@
 #include "game/core/GameProps.h"
 #include "game/core/PlayerData.h"
 #include "game/farming/FarmAreaController.h"
-#include "game/farming/FarmStorage.h"
 #include "game/presentation/CameraController.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Engine.h"
@@ -59,10 +58,8 @@ bool FarmController::Harvest(float time) {
     }
     const glm::vec3 at = model->GetTransform().Position();
     const glm::quat noRotation(1.0f, 0.0f, 0.0f, 0.0f);
-    if (m_PickupObject) {
-        // The material's amount (m_AmountToAdd = ResourceAmount(template amount)) is set here once
-        // MaterialPickupObject exists; until then the thrown piece is only the template's own.
-        GetScene().Instantiate(m_PickupObject, at, noRotation);
+    if (MaterialPickupObject* material = GetScene().Instantiate(m_PickupObject, at, noRotation)) {
+        material->m_AmountToAdd = ResourceAmount(material->m_AmountToAdd);
     }
     if (m_HarvestVFX) {
         if (tw::GameObject* effect =
@@ -115,7 +112,7 @@ void FarmController::RandomizeYaw() {
 }
 
 void FarmController::StoreFlag() {
-    farm_storage::StoreInt(PLAYER_PREFS_KEY_HARVESTABLE(), m_IsHarvestable ? 1 : 0);
+    PlayerData::StoreInt(PLAYER_PREFS_KEY_HARVESTABLE(), m_IsHarvestable ? 1 : 0);
 }
 
 void FarmController::Reflect(tw::TypeBuilder<FarmController>& t) {

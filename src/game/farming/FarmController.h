@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/farming/MaterialPickupObject.h"
 #include "platform/core/Component.h"
 #include "platform/core/Reflection.h"
 
@@ -26,8 +27,8 @@ public:
     // Factor on the speed of a character harvesting this crop first.
     float m_MovementSpeedPenalty = 1.0f;
     float m_HarvestedParticleDuration = 0.5f;
-    // The material a harvest throws out; nothing is thrown while it is unset.
-    tw::Template<tw::GameObject> m_PickupObject;
+    // The material a harvest throws out; its amount is grown with the farm level.
+    tw::Template<MaterialPickupObject> m_PickupObject;
     tw::Template<tw::GameObject> m_HarvestVFX;
     glm::vec3 m_HarvestVFXOffset{0.0f};
     // Lower and upper bound of the random yaw, degrees.

@@ -38,9 +38,7 @@ int FarmLvlUpgrade::MaterialAtLevel(int farmLevel) const {
         return 0;
     }
     const FarmController* crop = plot->GetFarmToSpawn(farmLevel).Get();
-    const tw::GameObject* pickup = crop != nullptr ? crop->m_PickupObject.Get() : nullptr;
-    const MaterialPickupObject* material =
-        pickup != nullptr ? pickup->GetComponent<MaterialPickupObject>() : nullptr;
+    const MaterialPickupObject* material = crop != nullptr ? crop->m_PickupObject.Get() : nullptr;
     if (material == nullptr) {
         return 0;
     }

@@ -29,6 +29,17 @@ float LerpAngle(float a, float b, float t) {
     return a + delta * t;
 }
 
+// Into (-180, 180].
+float Wrap(float degrees) {
+    float d = std::fmod(degrees, 360.0f);
+    if (d > 180.0f) {
+        d -= 360.0f;
+    } else if (d <= -180.0f) {
+        d += 360.0f;
+    }
+    return d;
+}
+
 } // namespace
 
 void FloatingIndicator::Update() {
@@ -117,10 +128,11 @@ void FloatingIndicator::CheckForAlpha() {
 
 float FloatingIndicator::GetRotation() const {
     const glm::quat q = GetTransform().LocalRotation();
-    return glm::degrees(2.0f * std::atan2(q.z, q.w));
+    return Wrap(glm::degrees(2.0f * std::atan2(q.z, q.w)));
 }
 
 void FloatingIndicator::SetRotation(float degrees) {
+    degrees = Wrap(degrees);
     GetTransform().SetLocalRotation(glm::angleAxis(glm::radians(degrees), glm::vec3(0.0f, 0.0f, 1.0f)));
     // The arrow icon points up at 0 and its rotation runs clockwise on the screen.
     if (tw::UIImage* image = m_Image.Get()) {

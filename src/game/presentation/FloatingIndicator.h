@@ -31,7 +31,7 @@ public:
     void RotateIndicator(float _Degrees);
     void CheckForAlpha();
 
-    // The rotation about the screen axis, degrees counter-clockwise.
+    // The rotation about the screen axis, degrees counter-clockwise in (-180, 180].
     float GetRotation() const;
 
     static void Reflect(tw::TypeBuilder<FloatingIndicator>& t);

@@ -76,6 +76,19 @@ glm::vec2 SdlInput::FromWindowPoints(int x, int y) const {
     return glm::vec2(static_cast<float>(x), static_cast<float>(y)) * (m_DrawableSize / m_WindowSize);
 }
 
+void SdlInput::SetJoystickEnabled(bool enabled) {
+    if (!enabled) {
+        m_Joystick.Release();
+    }
+    m_JoystickEnabled = enabled;
+}
+
+void SdlInput::JoystickDown(long long pointer, const PointerPress& press) {
+    if (m_JoystickEnabled && (!m_JoystickTakes || m_JoystickTakes(press.screen))) {
+        m_Joystick.PointerDown(pointer, press.design);
+    }
+}
+
 PointerPress SdlInput::ToPointer(glm::vec2 screen) const {
     const float scale = std::max(UiScaleForHeight(m_DrawableSize.y), 1e-3f);
     return PointerPress{screen, screen / scale};
@@ -136,7 +149,7 @@ void SdlInput::HandleEvent(const SDL_Event& event) {
         if (event.type == SDL_MOUSEBUTTONDOWN) {
             m_Input.pointerPresses.push_back(pointer);
             m_Input.pointerHeld = true;
-            m_Joystick.PointerDown(VirtualJoystick::MOUSE_POINTER, pointer.design);
+            JoystickDown(VirtualJoystick::MOUSE_POINTER, pointer);
         } else {
             m_Input.pointerReleases.push_back(pointer);
             m_Input.pointerHeld = false;
@@ -162,7 +175,7 @@ void SdlInput::HandleEvent(const SDL_Event& event) {
         if (event.type == SDL_FINGERDOWN) {
             m_Input.pointerPresses.push_back(pointer);
             m_Input.pointerHeld = true;
-            m_Joystick.PointerDown(finger, pointer.design);
+            JoystickDown(finger, pointer);
         } else if (event.type == SDL_FINGERMOTION) {
             m_Joystick.PointerMove(finger, pointer.design);
         } else {
@@ -202,9 +215,9 @@ void SdlInput::HandleEvent(const SDL_Event& event) {
 }
 
 const BackendInput& SdlInput::EndFrame() {
-    m_Joystick.SetGamepadStick(m_Stick);
-    m_Input.joystick = m_Joystick.Output();
-    m_Input.joystickVisual = m_Joystick.Visual();
+    m_Joystick.SetGamepadStick(m_JoystickEnabled ? m_Stick : glm::vec2(0.0f));
+    m_Input.joystick = m_JoystickEnabled ? m_Joystick.Output() : glm::vec2(0.0f);
+    m_Input.joystickVisual = m_JoystickEnabled ? m_Joystick.Visual() : JoystickVisual{};
     return m_Input;
 }
 

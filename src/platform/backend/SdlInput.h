@@ -5,6 +5,7 @@
 
 #include <SDL_events.h>
 #include <SDL_gamecontroller.h>
+#include <functional>
 #include <glm/vec2.hpp>
 #include <vector>
 
@@ -30,8 +31,18 @@ public:
     const BackendInput& Current() const { return m_Input; }
     VirtualJoystick& Joystick() { return m_Joystick; }
 
+    // Decides, for a press in drawable pixels, whether it may start the joystick; a press refused here
+    // (it starts on the UI) never moves the army, however it is dragged. None lets every press through.
+    void SetJoystickFilter(std::function<bool(glm::vec2 screen)> takes) {
+        m_JoystickTakes = std::move(takes);
+    }
+    // A hidden joystick is off: it lets go, takes no press and reads zero, the gamepad stick included.
+    void SetJoystickEnabled(bool enabled);
+    bool JoystickEnabled() const { return m_JoystickEnabled; }
+
 private:
     PointerPress ToPointer(glm::vec2 screen) const;
+    void JoystickDown(long long pointer, const PointerPress& press);
     glm::vec2 FromWindowPoints(int x, int y) const;
 
     BackendInput m_Input;
@@ -40,6 +51,8 @@ private:
     glm::vec2 m_DrawableSize{1.0f};
     glm::vec2 m_Stick{0.0f};
     std::vector<SDL_GameController*> m_Controllers;
+    std::function<bool(glm::vec2)> m_JoystickTakes;
+    bool m_JoystickEnabled = true;
 };
 
 } // namespace tw

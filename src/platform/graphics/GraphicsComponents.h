@@ -85,5 +85,5 @@ template <> struct tw::EnumNames<tw::MeshKind> {
         {tw::MeshKind::Box, "Box"},           {tw::MeshKind::Sphere, "Sphere"},
         {tw::MeshKind::Cylinder, "Cylinder"}, {tw::MeshKind::Capsule, "Capsule"},
         {tw::MeshKind::Cone, "Cone"},         {tw::MeshKind::Plane, "Plane"},
-        {tw::MeshKind::Torus, "Torus"}};
+        {tw::MeshKind::Torus, "Torus"},       {tw::MeshKind::Ring, "Ring"}};
 };

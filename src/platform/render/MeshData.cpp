@@ -192,6 +192,21 @@ MeshData Torus() {
     return writer.Take();
 }
 
+// A flat band on the ground, facing up: a range circle that stays thin however wide it is drawn.
+MeshData Ring() {
+    constexpr float OUTER = 0.5f;
+    constexpr float INNER = 0.46f;
+    constexpr int SEGMENTS = 48;
+    MeshWriter writer;
+    for (int i = 0; i < SEGMENTS; ++i) {
+        const float a0 = SectorAngle(i, SEGMENTS);
+        const float a1 = SectorAngle(i + 1, SEGMENTS);
+        writer.AddQuad(OnCircle(a0, INNER, 0.0f), OnCircle(a0, OUTER, 0.0f), OnCircle(a1, OUTER, 0.0f),
+                       OnCircle(a1, INNER, 0.0f), glm::vec3(0.0f, -1.0f, 0.0f));
+    }
+    return writer.Take();
+}
+
 } // namespace
 
 MeshData GenerateMesh(MeshKind kind) {
@@ -210,6 +225,8 @@ MeshData GenerateMesh(MeshKind kind) {
         return Plane();
     case MeshKind::Torus:
         return Torus();
+    case MeshKind::Ring:
+        return Ring();
     }
     return {};
 }

@@ -13,8 +13,8 @@ namespace tw {
 // Unit-size meshes: box 1x1x1 centred; sphere diameter 1; cylinder and cone height 1, diameter 1 along y,
 // centred; capsule height 1, diameter 0.5 along y (the usual 2:1 capsule, so a uniform scale keeps the
 // caps round); plane 1x1 in x-z facing +y; torus major radius 0.5, minor 0.15 in the x-z plane.
-enum class MeshKind { Box, Sphere, Cylinder, Capsule, Cone, Plane, Torus };
-inline constexpr int MESH_KIND_COUNT = 7;
+enum class MeshKind { Box, Sphere, Cylinder, Capsule, Cone, Plane, Torus, Ring };
+inline constexpr int MESH_KIND_COUNT = 8;
 
 struct DrawItem {
     MeshKind mesh = MeshKind::Box;

@@ -601,6 +601,9 @@ void SettingsStore::Flush() {
     if (restoreCode != SQLITE_OK) {
         Fail("cannot restore synchronous=NORMAL", restoreCode);
     }
+    // The first write into an emptied WAL syncs the WAL's new header: a few milliseconds that belong to
+    // the save point, not to the next frame's write. A one-page write starts the new WAL here.
+    Execute("PRAGMA user_version=" + std::to_string(++m_SavePoints & 0x3fffffff));
     if (!m_DirectorySynced) {
         const std::filesystem::path directory = m_File.has_parent_path() ? m_File.parent_path() : ".";
         const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -196,6 +196,7 @@ private:
     bool m_Failing = false;
     bool m_ReadOnly = false;
     bool m_DirectorySynced = false;
+    int m_SavePoints = 0;
 };
 
 } // namespace tw

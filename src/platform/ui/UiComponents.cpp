@@ -9,6 +9,7 @@ void Canvas::Reflect(TypeBuilder<Canvas>& t) {
     t.Field("m_Mode", &Canvas::m_Mode);
     t.Field("m_SortOrder", &Canvas::m_SortOrder);
     t.Field("m_WorldScale", &Canvas::m_WorldScale).Range(0.0001, 10.0);
+    t.Field("m_BlocksPointer", &Canvas::m_BlocksPointer);
 }
 
 UiRect RectTransform::Place(const UiRect& parent) const {
@@ -42,6 +43,7 @@ void UIImage::Reflect(TypeBuilder<UIImage>& t) {
     t.Field("m_OutlineColor", &UIImage::m_OutlineColor);
     t.Field("m_OutlineThickness", &UIImage::m_OutlineThickness);
     t.Field("m_IconRotation", &UIImage::m_IconRotation);
+    t.Field("m_BlocksPointer", &UIImage::m_BlocksPointer);
 }
 
 void UIText::Reflect(TypeBuilder<UIText>& t) {
@@ -120,12 +122,15 @@ void ValidateButtons(const ContentLibrary& content) {
     }
 }
 
+void JoystickArea::Reflect(TypeBuilder<JoystickArea>& /*t*/) {}
+
 void RegisterUiTypes(TypeRegistry& registry) {
     registry.Register<Canvas>("Canvas");
     registry.Register<RectTransform>("RectTransform");
     registry.Register<UIImage>("UIImage");
     registry.Register<UIText>("UIText");
     registry.Register<UIButton>("UIButton");
+    registry.Register<JoystickArea>("JoystickArea");
 }
 
 } // namespace tw

@@ -18,6 +18,9 @@ public:
     CanvasMode m_Mode = CanvasMode::Screen;
     int m_SortOrder = 0;
     float m_WorldScale = 0.01f;
+    // Whether a press that starts on one of its shown images belongs to the UI rather than to the game
+    // under it. World canvases never take presses; a layer of labels over the world turns this off.
+    bool m_BlocksPointer = true;
 
     static void Reflect(TypeBuilder<Canvas>& t);
 };
@@ -52,6 +55,8 @@ public:
     Color m_OutlineColor{0, 0, 0, 0};
     float m_OutlineThickness = 0.0f;
     float m_IconRotation = 0.0f;
+    // Shown on a screen canvas that blocks the pointer, a press starting on it belongs to the UI.
+    bool m_BlocksPointer = true;
 
     static void Reflect(TypeBuilder<UIImage>& t);
 };
@@ -88,6 +93,14 @@ public:
 
 private:
     bool m_Held = false;
+};
+
+// Marks where the on-screen joystick takes presses: a press inside the element's rectangle that starts on no
+// shown panel or button drives the stick. While the element is hidden the stick is off and reads zero. A
+// scene without one lets the stick take presses anywhere.
+class JoystickArea final : public Component {
+public:
+    static void Reflect(TypeBuilder<JoystickArea>& t);
 };
 
 void RegisterUiTypes(TypeRegistry& registry);

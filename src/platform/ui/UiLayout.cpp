@@ -10,6 +10,10 @@ namespace tw {
 
 void UiLayout::Build(const Scene& scene, const CameraView& camera, glm::vec2 screenPixels, UiDrawData& out) {
     m_Buttons.clear();
+    m_Blockers.clear();
+    m_JoystickAreas.clear();
+    scene.FindObjectsOfType(m_AllJoystickAreas, true);
+    m_HasJoystickArea = !m_AllJoystickAreas.empty();
     m_Scale = UiScaleForHeight(std::max(1.0f, screenPixels.y));
     m_DesignSize = screenPixels / m_Scale;
     out.scale = m_Scale;
@@ -38,7 +42,7 @@ void UiLayout::Build(const Scene& scene, const CameraView& camera, glm::vec2 scr
         GameObject& root = canvas->GetGameObject();
         if (canvas->m_Mode == CanvasMode::Screen) {
             for (Transform* child : root.GetTransform().Children()) {
-                Element(child->GetGameObject(), screen, Placement{}, out);
+                Element(child->GetGameObject(), screen, Placement{}, canvas->m_BlocksPointer, out);
             }
             continue;
         }
@@ -56,12 +60,13 @@ void UiLayout::Build(const Scene& scene, const CameraView& camera, glm::vec2 scr
             place.k = canvas->m_WorldScale * focal / projected->z / m_Scale;
             place.offset = glm::vec2(projected->x, projected->y) / m_Scale;
             // The element's own rectangle is centred on its anchor point, before scaling.
-            Element(element, UiRect{{0.0f, 0.0f}, {0.0f, 0.0f}}, place, out);
+            Element(element, UiRect{{0.0f, 0.0f}, {0.0f, 0.0f}}, place, false, out);
         }
     }
 }
 
-void UiLayout::Element(GameObject& object, const UiRect& parent, const Placement& place, UiDrawData& out) {
+void UiLayout::Element(GameObject& object, const UiRect& parent, const Placement& place, bool blocks,
+                       UiDrawData& out) {
     if (!object.ActiveInHierarchy()) {
         return;
     }
@@ -78,8 +83,17 @@ void UiLayout::Element(GameObject& object, const UiRect& parent, const Placement
         local.offset = c - rect.Centre() * local.k;
     }
     const UiRect drawn = local.Map(rect);
+    const UiRect onScreen{drawn.min * m_Scale, drawn.max * m_Scale};
+    if (object.GetComponent<JoystickArea>() != nullptr) {
+        m_JoystickAreas.push_back(onScreen);
+    }
     if (const UIImage* image = object.GetComponent<UIImage>(); image != nullptr && image->IsEnabled()) {
-        const glm::vec4 color = image->m_Color.ToVec4();
+        // A faded arrow can carry an alpha below zero: it is simply not seen.
+        const glm::vec4 color =
+            glm::vec4(glm::vec3(image->m_Color.ToVec4()), std::max(0.0f, image->m_Color.a));
+        if (blocks && image->m_BlocksPointer && color.a > 0.0f) {
+            m_Blockers.push_back(onScreen);
+        }
         const float radius = image->m_CornerRadius * local.k;
         switch (image->m_Shape) {
         case ImageShape::Rect:
@@ -119,19 +133,44 @@ void UiLayout::Element(GameObject& object, const UiRect& parent, const Placement
         out.commands.emplace_back(std::move(cmd));
     }
     if (button != nullptr && button->m_Interactable && button->IsEnabled()) {
-        m_Buttons.push_back({Ref<UIButton>(button), UiRect{drawn.min * m_Scale, drawn.max * m_Scale}});
+        m_Buttons.push_back({Ref<UIButton>(button), onScreen});
     }
     for (Transform* child : object.GetTransform().Children()) {
-        Element(child->GetGameObject(), rect, local, out);
+        Element(child->GetGameObject(), rect, local, blocks, out);
     }
+}
+
+namespace {
+
+bool Contains(const UiRect& r, glm::vec2 p) {
+    return p.x >= r.min.x && p.x <= r.max.x && p.y >= r.min.y && p.y <= r.max.y;
+}
+
+} // namespace
+
+bool UiLayout::ClaimsPointer(glm::vec2 screenPixel) const {
+    if (ButtonAt(screenPixel) != nullptr) {
+        return true;
+    }
+    return std::any_of(m_Blockers.begin(), m_Blockers.end(),
+                       [&](const UiRect& r) { return Contains(r, screenPixel); });
+}
+
+bool UiLayout::JoystickTakes(glm::vec2 screenPixel) const {
+    if (ClaimsPointer(screenPixel)) {
+        return false;
+    }
+    if (!m_HasJoystickArea) {
+        return true;
+    }
+    return std::any_of(m_JoystickAreas.begin(), m_JoystickAreas.end(),
+                       [&](const UiRect& r) { return Contains(r, screenPixel); });
 }
 
 UIButton* UiLayout::ButtonAt(glm::vec2 screenPixel) const {
     // Later buttons are drawn on top.
     for (auto it = m_Buttons.rbegin(); it != m_Buttons.rend(); ++it) {
-        const UiRect& r = it->rect;
-        if (screenPixel.x >= r.min.x && screenPixel.x <= r.max.x && screenPixel.y >= r.min.y &&
-            screenPixel.y <= r.max.y) {
+        if (Contains(it->rect, screenPixel)) {
             if (UIButton* b = it->button.Get()) {
                 return b;
             }

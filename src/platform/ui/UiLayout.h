@@ -18,6 +18,12 @@ public:
 
     // The topmost shown, interactable button under a point in screen pixels, or none.
     UIButton* ButtonAt(glm::vec2 screenPixel) const;
+    // Whether a press starting at this point belongs to the UI: a shown button or panel is under it.
+    bool ClaimsPointer(glm::vec2 screenPixel) const;
+    // Whether a press starting at this point drives the joystick (see JoystickArea).
+    bool JoystickTakes(glm::vec2 screenPixel) const;
+    // False while the scene's joystick area is hidden.
+    bool JoystickShown() const { return !m_HasJoystickArea || !m_JoystickAreas.empty(); }
     float Scale() const { return m_Scale; }
     glm::vec2 DesignSize() const { return m_DesignSize; }
 
@@ -28,13 +34,19 @@ private:
         glm::vec2 Map(glm::vec2 p) const { return offset + p * k; }
         UiRect Map(const UiRect& r) const { return {Map(r.min), Map(r.max)}; }
     };
-    void Element(GameObject& object, const UiRect& parent, const Placement& place, UiDrawData& out);
+    void Element(GameObject& object, const UiRect& parent, const Placement& place, bool blocks,
+                 UiDrawData& out);
 
     struct ButtonRect {
         Ref<UIButton> button;
         UiRect rect; // screen pixels
     };
     std::vector<ButtonRect> m_Buttons;
+    // Screen pixels.
+    std::vector<UiRect> m_Blockers;
+    std::vector<UiRect> m_JoystickAreas;
+    bool m_HasJoystickArea = false;
+    std::vector<JoystickArea*> m_AllJoystickAreas;
     std::vector<Canvas*> m_Canvases;
     float m_Scale = 1.0f;
     glm::vec2 m_DesignSize{UI_DESIGN_WIDTH, UI_DESIGN_HEIGHT};

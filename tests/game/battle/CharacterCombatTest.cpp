@@ -2,6 +2,7 @@
 #include "game/battle/EnemyBase.h"
 #include "game/core/GameManager.h"
 #include "game/core/PlayerData.h"
+#include "game/presentation/FlashEffect.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -138,6 +139,7 @@ struct DamageCase {
     float damage;
     float health; // left afterwards
     int armyLeft;
+    bool flashes;
 };
 
 void PrintTo(const DamageCase& c, std::ostream* os) {
@@ -152,7 +154,13 @@ TEST_P(TakingDamage, FlashesSurvivesOrDies) {
                    (c.keepLastAlive ? "true" : "false"));
     CharController& last = b.f.Char(static_cast<std::size_t>(c.armySize - 1));
     const tw::Ref<CharController> ref = &last;
+    FlashEffect* flash = last.GetGameObject().AddComponent<FlashEffect>();
+    flash->m_Renderer = last.m_RangeIndicator;
+    flash->m_FlashTime = 0.1f;
+    last.m_FlashEffect = flash;
+    b.f.t.Step(); // the flash reads its colour
     last.TakeDamage(c.damage, {0, 0, -1});
+    EXPECT_EQ(flash->IsRoutineRunning<&FlashEffect::IE_Flash>(), c.flashes);
     if (c.armyLeft == c.armySize) {
         EXPECT_FLOAT_EQ(ref->m_CurrentHealth, c.health);
         if (c.keepLastAlive) {
@@ -166,13 +174,13 @@ TEST_P(TakingDamage, FlashesSurvivesOrDies) {
     EXPECT_EQ(b.f.Army().SnakeSize(), c.armyLeft);
 }
 
-INSTANTIATE_TEST_SUITE_P(Combat, TakingDamage,
-                         ::testing::Values(DamageCase{"HundredOnHundredDies", 3, false, 100.0f, 0.0f, 2},
-                                           DamageCase{"JustShortKeepsHalfAPoint", 3, false, 99.5f, 0.5f, 3},
-                                           DamageCase{"LastOneKeptAtTen", 1, true, 500.0f, 10.0f, 1},
-                                           DamageCase{"NotTheLastOneWhenOthersStand", 2, true, 100.0f, 0.0f,
-                                                      1}),
-                         army_test::ByName());
+INSTANTIATE_TEST_SUITE_P(
+    Combat, TakingDamage,
+    ::testing::Values(DamageCase{"HundredOnHundredDies", 3, false, 100.0f, 0.0f, 2, false},
+                      DamageCase{"JustShortKeepsHalfAPointAndFlashes", 3, false, 99.5f, 0.5f, 3, true},
+                      DamageCase{"LastOneKeptAtTenWithoutAFlash", 1, true, 500.0f, 10.0f, 1, false},
+                      DamageCase{"NotTheLastOneWhenOthersStand", 2, true, 100.0f, 0.0f, 1, false}),
+    army_test::ByName());
 
 TEST_F(Combat, ACharacterAtZeroOrBelowIgnoresDamage) {
     Launch("", R"("m_StartingSnakeSize": 2)");

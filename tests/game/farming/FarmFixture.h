@@ -80,8 +80,8 @@ inline std::string FarmScene(const FarmSetup& s) {
 
 // The save record's text with the given members set, the rest 0.
 inline std::string Record(int coins, int farmSize, int farmLvl = 0) {
-    return R"({"m_CoinCount":)" + std::to_string(coins) + R"(,"m_FarmSize":)" + std::to_string(farmSize) +
-           R"(,"m_FarmLvl":)" + std::to_string(farmLvl) + "}";
+    return R"({"m_SnakeCount":5,"m_CoinCount":)" + std::to_string(coins) + R"(,"m_FarmSize":)" +
+           std::to_string(farmSize) + R"(,"m_FarmLvl":)" + std::to_string(farmLvl) + "}";
 }
 
 class FarmFixture {

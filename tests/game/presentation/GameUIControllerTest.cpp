@@ -202,6 +202,33 @@ TEST_F(Hud, SettingsPanelOpensAndClosesOnTheSameButton) {
     EXPECT_FALSE(Shown("/Screen/Settings"));
 }
 
+TEST_F(Hud, EscapeClosesTheOpenPanelAndOtherwiseDoesNothing) {
+    Launch();
+    const auto escape = [&] {
+        t.input.BeginFrame();
+        t.input.SetKey(tw::Key::Escape, true);
+        t.Step(1);
+        t.input.BeginFrame();
+        t.input.SetKey(tw::Key::Escape, false);
+        t.Step(1);
+    };
+    escape();
+    EXPECT_FALSE(Shown("/Screen/Settings")) << "Escape opens nothing";
+    EXPECT_TRUE(Shown("/Screen/Start")) << "nor does it dismiss the start overlay";
+    Ui().OnClickBtnSettings();
+    escape();
+    EXPECT_FALSE(Shown("/Screen/Settings"));
+    // Held down, it is one press: the panel opened again stays open.
+    Ui().OnClickBtnSettings();
+    t.input.BeginFrame();
+    t.input.SetKey(tw::Key::Escape, true);
+    t.Step(1);
+    Ui().OnClickBtnSettings();
+    t.input.BeginFrame();
+    t.Step(3);
+    EXPECT_TRUE(Shown("/Screen/Settings"));
+}
+
 TEST_F(Hud, StartOverlayGoesAtTheFirstTapAndASecondTapChangesNothing) {
     Launch();
     EXPECT_TRUE(Shown("/Screen/Start"));

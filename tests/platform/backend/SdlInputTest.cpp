@@ -165,3 +165,47 @@ TEST_F(SdlInputFeed, GamepadStickFeedsTheJoystick) {
 
 } // namespace
 } // namespace tw
+
+namespace tw {
+namespace {
+
+TEST_F(SdlInputFeed, APressTheUiTakesNeverMovesTheStick) {
+    // The UI owns the top half of the drawable.
+    m_Input.SetJoystickFilter([](glm::vec2 screen) { return screen.y > 960.0f; });
+    const BackendInput& down = Frame({MouseButton(SDL_MOUSEBUTTONDOWN, 200, 300)});
+    EXPECT_EQ(down.pointerPresses.size(), 1u) << "the UI still hears the press";
+    EXPECT_FALSE(down.joystickVisual.visible);
+    // Dragged down into the open world, it still belongs to the UI.
+    const BackendInput& drag = Frame({MouseMotion(200, 800)});
+    EXPECT_EQ(drag.joystick, glm::vec2(0.0f));
+    EXPECT_FALSE(drag.joystickVisual.visible);
+    Frame({MouseButton(SDL_MOUSEBUTTONUP, 200, 800)});
+
+    const BackendInput& world = Frame({Finger(SDL_FINGERDOWN, 0.5f, 0.75f)});
+    EXPECT_TRUE(world.joystickVisual.visible);
+    EXPECT_GT(Frame({Finger(SDL_FINGERMOTION, 0.6f, 0.75f)}).joystick.x, 0.0f);
+}
+
+TEST_F(SdlInputFeed, AHiddenStickLetsGoAndReadsZeroGamepadIncluded) {
+    Frame({MouseButton(SDL_MOUSEBUTTONDOWN, 200, 700), MouseMotion(260, 700)});
+    m_Input.SetJoystickEnabled(false);
+    const BackendInput& hidden = Frame({MouseMotion(280, 700)});
+    EXPECT_EQ(hidden.joystick, glm::vec2(0.0f));
+    EXPECT_FALSE(hidden.joystickVisual.visible);
+    EXPECT_FALSE(m_Input.Joystick().IsHeld());
+    SDL_Event axis{};
+    axis.type = SDL_CONTROLLERAXISMOTION;
+    axis.caxis.axis = SDL_CONTROLLER_AXIS_LEFTX;
+    axis.caxis.value = 32767;
+    EXPECT_EQ(
+        Frame({axis, MouseButton(SDL_MOUSEBUTTONUP, 280, 700), MouseButton(SDL_MOUSEBUTTONDOWN, 200, 700)})
+            .joystick,
+        glm::vec2(0.0f));
+    EXPECT_FALSE(m_Input.Joystick().IsHeld()) << "a press while hidden starts nothing";
+
+    m_Input.SetJoystickEnabled(true);
+    EXPECT_NEAR(Frame({}).joystick.x, 1.0f, 1e-4f) << "the gamepad stick counts again once shown";
+}
+
+} // namespace
+} // namespace tw

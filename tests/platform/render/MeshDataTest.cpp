@@ -43,6 +43,7 @@ glm::vec3 InnerPoint(MeshKind kind, glm::vec3 p) {
         return glm::vec3(onRing.x, 0.0f, onRing.y);
     }
     case MeshKind::Plane:
+    case MeshKind::Ring:
         return glm::vec3(p.x, -1.0f, p.z);
     default:
         return glm::vec3(0.0f);
@@ -143,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
         MeshCase{"Capsule", MeshKind::Capsule, {-0.25f, -0.5f, -0.25f}, {0.25f, 0.5f, 0.25f}, 300, 450},
         MeshCase{"Cone", MeshKind::Cone, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 30, 32},
         MeshCase{"Plane", MeshKind::Plane, {-0.5f, 0.0f, -0.5f}, {0.5f, 0.0f, 0.5f}, 2, 2},
-        MeshCase{"Torus", MeshKind::Torus, {-0.65f, -0.15f, -0.65f}, {0.65f, 0.15f, 0.65f}, 500, 600}),
+        MeshCase{"Torus", MeshKind::Torus, {-0.65f, -0.15f, -0.65f}, {0.65f, 0.15f, 0.65f}, 500, 600},
+        MeshCase{"Ring", MeshKind::Ring, {-0.5f, 0.0f, -0.5f}, {0.5f, 0.0f, 0.5f}, 96, 96}),
     [](const testing::TestParamInfo<MeshCase>& caseInfo) { return caseInfo.param.name; });
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/ui/UiLayout.h"
 
 #include "platform/graphics/GraphicsComponents.h"
+#include "support/CaseName.h"
 #include "support/Checked.h"
 #include "support/TestEngine.h"
 
@@ -148,6 +149,118 @@ TEST_F(UiLayoutTest, ButtonBindingsAreCheckedWhenTheContentIsRead) {
             EXPECT_EQ(e.File(), "buttons.json");
         }
     }
+}
+
+} // namespace
+} // namespace tw::test
+
+namespace tw::test {
+namespace {
+
+// A HUD in the shape of the game's: a pill at the top, a gear button, a settings panel that dims the whole
+// screen, labels over the world on a layer that does not take presses, and the joystick's area.
+constexpr const char* POINTER_HUD = R"({"objects": [
+  {"name": "Target", "components": [{"type": "Tapped"}]},
+  {"name": "Labels", "components": [{"type": "Canvas", "m_BlocksPointer": false}], "children": [
+    {"name": "Counter", "components": [
+      {"type": "RectTransform", "m_SizeDelta": [100, 40]}, {"type": "UIImage", "m_Color": "#1B2838D0"}]}]},
+  {"name": "HUD", "components": [{"type": "Canvas", "m_SortOrder": 10}], "children": [
+    {"name": "Joystick", "components": [
+      {"type": "RectTransform", "m_AnchorMin": [0, 0], "m_AnchorMax": [1, 1], "m_SizeDelta": [0, 0]},
+      {"type": "JoystickArea"}]},
+    {"name": "Coins", "components": [
+      {"type": "RectTransform", "m_AnchorMin": [0, 0], "m_AnchorMax": [0, 0], "m_Pivot": [0, 0],
+       "m_AnchoredPosition": [20, 20], "m_SizeDelta": [180, 56]},
+      {"type": "UIImage", "m_Color": "#1B2838C8"}]},
+    {"name": "Banner", "components": [
+      {"type": "RectTransform", "m_AnchorMin": [0, 0], "m_AnchorMax": [1, 0], "m_AnchoredPosition": [0, 300],
+       "m_SizeDelta": [0, 80]},
+      {"type": "UIImage", "m_Color": "#FFB526", "m_BlocksPointer": false}]},
+    {"name": "Gear", "components": [
+      {"type": "RectTransform", "m_AnchorMin": [1, 0], "m_AnchorMax": [1, 0], "m_Pivot": [1, 0],
+       "m_AnchoredPosition": [-20, 20], "m_SizeDelta": [66, 66]},
+      {"type": "UIButton", "m_Target": "/Target", "m_Method": "Tap"}]},
+    {"name": "Settings", "active": false, "components": [
+      {"type": "RectTransform", "m_AnchorMin": [0, 0], "m_AnchorMax": [1, 1], "m_SizeDelta": [0, 0]},
+      {"type": "UIImage", "m_Color": "#0B1A2A99"}]}]}]})";
+
+struct PointerCase {
+    const char* name;
+    glm::vec2 pixels;
+};
+
+class PointerRouting : public UiLayoutTest, public ::testing::WithParamInterface<PointerCase> {
+protected:
+    void SetUp() override {
+        UiLayoutTest::SetUp();
+        t.Content().AddSceneText(POINTER_HUD, "hud.json");
+        t.Start();
+    }
+    void Layout() {
+        UiDrawData ui;
+        layout.Build(t.GetScene(), CameraView{}, GetParam().pixels, ui);
+    }
+    // A design point near a corner or the middle of the window, in its own pixels.
+    glm::vec2 Pixel(glm::vec2 design) const { return design * (GetParam().pixels.y / 960.0f); }
+    glm::vec2 Middle() const { return GetParam().pixels * 0.5f; }
+    glm::vec2 TopRight(glm::vec2 in) const {
+        return glm::vec2(GetParam().pixels.x, 0.0f) + glm::vec2(-in.x, in.y) * (GetParam().pixels.y / 960.0f);
+    }
+    void SetActive(const char* path, bool active) { Must(t.GetScene().Find(path), path).SetActive(active); }
+
+    TestEngine t;
+    UiLayout layout;
+};
+
+TEST_P(PointerRouting, PressesOnPanelsAndButtonsBelongToTheUi) {
+    Layout();
+    EXPECT_TRUE(layout.ClaimsPointer(Pixel({100, 48}))) << "the coin pill";
+    EXPECT_TRUE(layout.ClaimsPointer(TopRight({50, 50}))) << "the gear button";
+    EXPECT_FALSE(layout.JoystickTakes(TopRight({50, 50})));
+    EXPECT_TRUE(layout.JoystickTakes(Pixel({270, 700}))) << "the open world";
+    EXPECT_TRUE(layout.JoystickTakes(Middle() + glm::vec2(0.0f, 1.0f))) << "a label over the world";
+    EXPECT_TRUE(layout.JoystickTakes(Pixel({40, 320}))) << "the announcement is news, not a panel";
+
+    SetActive("/HUD/Settings", true);
+    Layout();
+    for (const glm::vec2 p : {Middle(), Pixel({40, 320}), Pixel({5, 900})}) {
+        EXPECT_TRUE(layout.ClaimsPointer(p)) << p.x << "," << p.y;
+        EXPECT_FALSE(layout.JoystickTakes(p)) << p.x << "," << p.y;
+    }
+    SetActive("/HUD/Settings", false);
+    Layout();
+    EXPECT_TRUE(layout.JoystickTakes(Middle()));
+}
+
+TEST_P(PointerRouting, AHiddenJoystickTakesNothing) {
+    Layout();
+    EXPECT_TRUE(layout.JoystickShown());
+    SetActive("/HUD/Joystick", false);
+    Layout();
+    EXPECT_FALSE(layout.JoystickShown());
+    EXPECT_FALSE(layout.JoystickTakes(Middle()));
+    SetActive("/HUD/Joystick", true);
+    Layout();
+    EXPECT_TRUE(layout.JoystickShown());
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, PointerRouting,
+                         ::testing::Values(PointerCase{"Portrait540x960", {540, 960}},
+                                           PointerCase{"Portrait1080x1920", {1080, 1920}},
+                                           PointerCase{"Landscape960x540", {960, 540}}),
+                         [](const auto& test) { return CaseName(test.param.name); });
+
+TEST(PointerRoutingWithoutArea, TheStickTakesAnyPressOffTheUi) {
+    RegisterUiTypes(TypeRegistry::Global());
+    TestEngine t;
+    t.Content().AddSceneText(R"({"objects": [{"name": "HUD", "components": [{"type": "Canvas"}]}]})",
+                             "hud.json");
+    t.Start();
+    UiLayout layout;
+    UiDrawData ui;
+    layout.Build(t.GetScene(), CameraView{}, {540, 960}, ui);
+    EXPECT_TRUE(layout.JoystickShown());
+    EXPECT_TRUE(layout.JoystickTakes({270, 480}));
 }
 
 } // namespace
