@@ -71,10 +71,14 @@ struct PhysicsWorld::Bullet {
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
 };
 
-// broad phase's trees, cheaper than its callback interface for the many small queries of movers.
-template <class F>
-void ForEachInBox(const btDbvtBroadphase& broadphase, glm::vec3 min, glm::vec3 max, F&& f) {
-    const btDbvtVolume box = btDbvtVolume::FromMM(ToBt(min), ToBt(max));
+// How far a moving collider's broad phase leaf reaches beyond its bounds: a walking character leaves its
+// leaf every few steps instead of every step.
+constexpr float LEAF_MARGIN = 0.5f;
+
+// Calls f with the proxy of every broad phase leaf that touches the volume: a plain walk of both of the
+// broad phase's trees, cheaper than its callback interface for the many small queries of movers, and
+// without allocating.
+template <class F> void ForEachLeafIn(const btDbvtBroadphase& broadphase, const btDbvtVolume& box, F&& f) {
     constexpr int DEPTH = 128;
     const btDbvtNode* stack[DEPTH];
     for (const btDbvt& tree : broadphase.m_sets) {
@@ -89,8 +93,7 @@ void ForEachInBox(const btDbvtBroadphase& broadphase, glm::vec3 min, glm::vec3 m
                 continue;
             }
             if (!node->isinternal()) {
-                f(static_cast<btCollisionObject*>(
-                    static_cast<const btBroadphaseProxy*>(node->data)->m_clientObject));
+                f(static_cast<btDbvtProxy*>(node->data));
             } else if (top + 2 <= DEPTH) {
                 stack[top++] = node->childs[0];
                 stack[top++] = node->childs[1];
@@ -99,8 +102,7 @@ void ForEachInBox(const btDbvtBroadphase& broadphase, glm::vec3 min, glm::vec3 m
                 struct Rest final : btDbvt::ICollide {
                     explicit Rest(F& g) : fn(g) {}
                     void Process(const btDbvtNode* leaf) override {
-                        fn(static_cast<btCollisionObject*>(
-                            static_cast<const btBroadphaseProxy*>(leaf->data)->m_clientObject));
+                        fn(static_cast<btDbvtProxy*>(leaf->data));
                     }
                     F& fn;
                 } rest(f);
@@ -108,6 +110,13 @@ void ForEachInBox(const btDbvtBroadphase& broadphase, glm::vec3 min, glm::vec3 m
             }
         }
     }
+}
+
+// The same for the collision objects whose leaves touch the box.
+template <class F>
+void ForEachInBox(const btDbvtBroadphase& broadphase, glm::vec3 min, glm::vec3 max, F&& f) {
+    ForEachLeafIn(broadphase, btDbvtVolume::FromMM(ToBt(min), ToBt(max)),
+                  [&](btDbvtProxy* proxy) { f(static_cast<btCollisionObject*>(proxy->m_clientObject)); });
 }
 
 } // namespace tw
