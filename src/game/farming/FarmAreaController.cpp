@@ -4,7 +4,8 @@
 #include "game/core/GameProps.h"
 #include "game/core/PlayerData.h"
 #include "game/core/Vibration.h"
-#include "game/presentation/FloatingUIBase.h"
+#include "game/presentation/FloatingFillableImageWorld.h"
+#include "game/presentation/FloatingGainsText.h"
 #include "game/presentation/GameUIController.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Engine.h"
@@ -115,8 +116,12 @@ void FarmAreaController::ReadLastPickupTime() {
 void FarmAreaController::Init() {
     if (!m_TimerReady) {
         m_TimerReady = true;
-        // The regrow bar (m_TimerImg) comes with FloatingFillableImageWorld: CreateFillableImageWorld(
-        // m_PFFarmTimerBar) with this plot as its target.
+        if (GameUIController* ui = GameUIController::instance.Get()) {
+            if (FloatingFillableImageWorld* bar = ui->CreateFillableImageWorld(ui->m_PFFarmTimerBar)) {
+                bar->m_Target = &GetGameObject();
+                m_TimerImg = bar;
+            }
+        }
         ReadLastPickupTime();
         const int tier = std::max(1, m_FarmVusualChangeLvlRequirement);
         m_HarvestableObjectRegrowTime = GameProps::CalculateProgressiveFloat(
@@ -220,11 +225,14 @@ tw::Routine FarmAreaController::IE_Purchasing() {
             const float x = random.Range(-5.0f, 5.0f);
             const float y = random.Range(0.5f, 1.5f);
             const float z = random.Range(-5.0f, 5.0f);
-            const glm::vec3 offset = m_UnlockInfoOffset + glm::vec3(x, y, z);
-            (void)offset;
-            // The payment text comes with FloatingGainsText: CreateFloatingGainsText(
-            // m_PFGoldGainConversionTxt) with this plot as target, m_StartingPoint the plot's position,
-            // m_Offset = offset and UpdateTxtCount(payment).
+            GameUIController* ui = GameUIController::instance.Get();
+            if (FloatingGainsText* text =
+                    ui != nullptr ? ui->CreateFloatingGainsText(ui->m_PFGoldGainConversionTxt) : nullptr) {
+                text->m_Target = &GetGameObject();
+                text->m_StartingPoint = GetTransform().Position();
+                text->m_Offset = m_UnlockInfoOffset + glm::vec3(x, y, z);
+                text->UpdateTxtCount(payment);
+            }
         }
         if (paid) {
             if (GameManager* game = GameManager::instance.Get()) {
@@ -300,12 +308,14 @@ void FarmAreaController::CheckForTimer() {
         return;
     }
     ShowTimer(true);
-    // m_TimerImg->SetFillValue(elapsed / m_HarvestableObjectRegrowTime) once FloatingFillableImageWorld
-    // exists.
+    if (FloatingFillableImageWorld* bar = m_TimerImg.Get()) {
+        bar->SetFillValue(elapsed / m_HarvestableObjectRegrowTime);
+    }
 }
 
 void FarmAreaController::ShowTimer(bool show) {
-    if (FloatingUIBase* bar = m_TimerImg.Get(); bar != nullptr && bar->GetGameObject().ActiveSelf() != show) {
+    if (FloatingFillableImageWorld* bar = m_TimerImg.Get();
+        bar != nullptr && bar->GetGameObject().ActiveSelf() != show) {
         bar->GetGameObject().SetActive(show);
     }
 }

@@ -15,7 +15,7 @@
 namespace tw {
 class Animator;
 }
-class FloatingUIBase;
+class FloatingFillableImageWorld;
 
 // One farm plot of the home territory: not yet for sale, for sale (the one after the owned plots), or
 // owned. The game manager lays the plots out, numbers them and decides which are owned. An owned plot grows
@@ -55,8 +55,8 @@ public:
     int m_IdExtensionsForSave = 0; // the plot number, written by the game manager
     bool m_IsUnlocked = false;     // owned and opened in this run
     std::vector<tw::Ref<FarmController>> m_SpawnedFarms;
-    // The regrow bar (a FloatingFillableImageWorld), created on the first Init().
-    tw::Ref<FloatingUIBase> m_TimerImg;
+    // The regrow bar, created on the first Init().
+    tw::Ref<FloatingFillableImageWorld> m_TimerImg;
     // The last complete harvest.
     tw::UtcTime m_LastPickupTime;
     bool m_CanPurchase = false; // for sale: the purchase zone is shown

@@ -78,7 +78,9 @@ void FarmLvlUpgrade::Refresh() {
 }
 
 void FarmLvlUpgrade::OnFarmUpgradeClicked() {
-    if (GameProps::UseCoins(GetNextLevelPrice())) {
+    const bool paid = GameProps::UseCoins(GetNextLevelPrice());
+    PurchaseFeedback(paid);
+    if (paid) {
         PlayerData::m_Player->m_FarmLvl += 1;
         if (GameManager* game = GameManager::instance.Get()) {
             game->UpdateFarmsOnUpgrade();
@@ -92,7 +94,9 @@ void FarmLvlUpgrade::OnUnlockFarmClicked() {
     if (plot == nullptr) {
         return;
     }
-    if (GameProps::UseCoins(plot->m_UnlockPrice)) {
+    const bool paid = GameProps::UseCoins(plot->m_UnlockPrice);
+    PurchaseFeedback(paid);
+    if (paid) {
         PlayerData::m_Player->m_FarmSize += 1;
         if (GameManager* game = GameManager::instance.Get()) {
             game->CheckFarmAreaUnlocks();

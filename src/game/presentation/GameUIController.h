@@ -123,6 +123,8 @@ public:
     void InitSound();
     void InitVibration();
     bool IsSoundOn() const { return m_SFX_On; }
+    // The screens' and panels' button sound.
+    void PlayClick();
 
     tw::Routine IE_Announcement(std::string _Text, float _Duration);
     tw::Routine IE_UpdateProgressBar();
@@ -140,7 +142,6 @@ private:
         }
         return GetScene().Instantiate(source, &canvas->GetTransform());
     }
-    void PlayClick();
 
     bool m_SFX_On = true;
 };

@@ -145,7 +145,9 @@ void ArmyBarracksController::UpdateInfo() {
 }
 
 void ArmyBarracksController::OnSizeUpgradeButtonPressed() {
-    if (GameProps::UseCoins(GetNextSnakeSizeCost())) {
+    const bool paid = GameProps::UseCoins(GetNextSnakeSizeCost());
+    PurchaseFeedback(paid);
+    if (paid) {
         Record()->m_SnakeSizeLvl += 1;
         if (PlayerController* army = Army()) {
             army->UpdateSize();
@@ -162,7 +164,9 @@ void ArmyBarracksController::OnSizeUpgradeButtonPressed() {
 }
 
 void ArmyBarracksController::OnStrengthUpgradeButtonPressed() {
-    if (GameProps::UseCoins(GetNextSnakeStrengthCost())) {
+    const bool paid = GameProps::UseCoins(GetNextSnakeStrengthCost());
+    PurchaseFeedback(paid);
+    if (paid) {
         Record()->m_SnakeStrengthLvl += 1;
         SpawnOnCharacters(m_VFXStrengthUpgrade, m_VFXStrengthOffset, m_VFXStrengthLifetime);
         if (TutorialAt(TUTORIAL_BARRACKS_STEP)) {
@@ -175,7 +179,9 @@ void ArmyBarracksController::OnStrengthUpgradeButtonPressed() {
 }
 
 void ArmyBarracksController::OnMergeUpgradeButtonPressed() {
-    if (GameProps::UseCoins(GetNextSnakeSizeCost())) {
+    const bool paid = GameProps::UseCoins(GetNextSnakeSizeCost());
+    PurchaseFeedback(paid);
+    if (paid) {
         Record()->m_MergeLvl += 1;
         if (PlayerController* army = Army()) {
             army->UpdateHealth();
@@ -190,7 +196,9 @@ void ArmyBarracksController::OnMergeUpgradeButtonPressed() {
 
 void ArmyBarracksController::OnRefillButtonPressed() {
     const int count = HowManyRefillsWithinBudget();
-    if (GameProps::UseCoins(m_SnakeRefillPricePerCharacter * count)) {
+    const bool paid = GameProps::UseCoins(m_SnakeRefillPricePerCharacter * count);
+    PurchaseFeedback(paid);
+    if (paid) {
         if (PlayerController* army = Army()) {
             army->AddBodyPart(count, true);
         }

@@ -1,6 +1,8 @@
 #include "game/upgrades/Btn_Upgrade.h"
 
 #include "game/core/GameProps.h"
+#include "game/core/Vibration.h"
+#include "game/presentation/GameUIController.h"
 #include "platform/core/GameObject.h"
 #include "platform/text/NumberText.h"
 
@@ -10,6 +12,15 @@ std::string FormatWithPattern(float value, std::string_view format) {
     const std::size_t point = format.find('.');
     const int decimals = point == std::string_view::npos ? 0 : static_cast<int>(format.size() - point - 1);
     return tw::FormatFixed(value, decimals);
+}
+
+void PurchaseFeedback(bool paid) {
+    if (GameUIController* ui = GameUIController::instance.Get()) {
+        ui->PlayClick();
+    }
+    if (paid) {
+        Vibration::Vibrate(VibrationStrength::Low);
+    }
 }
 
 void Btn_Upgrade::SetLevel(int value) {

@@ -28,6 +28,9 @@ public:
     static void Reflect(tw::TypeBuilder<Btn_Upgrade>& t);
 };
 
+// What a panel's buy button gives back when pressed: the button sound, and a light pulse when it paid.
+void PurchaseFeedback(bool paid);
+
 // Formats a figure with a "0" or "0.0"-style pattern: the number of digits after the point is the
 // pattern's.
 std::string FormatWithPattern(float value, std::string_view format);

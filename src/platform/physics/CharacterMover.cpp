@@ -93,6 +93,11 @@ void CharacterMover::Move(glm::vec3 displacement) {
             const float approach = std::max(-glm::dot(n, dir), 0.05f);
             const float travel = std::max(0.0f, hit.fraction * (length + skin) - skin / approach);
             out.pos += dir * travel;
+            if (travel <= 0.0f && -glm::dot(n, dir) < 0.05f) {
+                // Grazing a surface it already touches (walking along a wall): the cast keeps reporting the
+                // contact at once, so step back off it by half a skin before sliding along it.
+                out.pos += n * (0.5f * skin);
+            }
             const bool walkable = n.y >= minWalkableY;
             if (pass == Pass::Down && walkable) {
                 m_Hits |= static_cast<std::uint8_t>(Hit::Below);

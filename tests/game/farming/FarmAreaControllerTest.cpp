@@ -177,15 +177,18 @@ class Reopen : public ::testing::TestWithParam<ReopenCase> {};
 TEST_P(Reopen, TheRegrowTimeRunsWhileTheAppIsClosed) {
     const ReopenCase& c = GetParam();
     FarmFixture f;
-    f.Launch({.plots = 2, .regrowTime = 60.0f, .record = Record(0, 1)});
+    f.Launch({.plots = 2, .regrowTime = 60.0f, .record = Record(0, 1), .hud = true});
     f.HarvestAll(0);
     ASSERT_TRUE(f.t.Settings().HasKey("FARM_TIME0"));
     f.t.Clock().Jump(c.closedSeconds);
     f.Relaunch();
     EXPECT_FALSE(AnyHarvestable(f, 0)) << "the crops come back as they were left";
     EXPECT_EQ(f.Plot(0).IsInvoking<&FarmAreaController::ResetCrops>(), c.regrows);
+    EXPECT_EQ(f.BarShown(0), !c.regrows);
     if (!c.regrows) {
+        // Closed 20 s after a harvest stored as 09:00:00 and 0.5 s of each launch: about 21 of 60 s.
         EXPECT_NEAR(f.Plot(0).m_CurrentFillRate(), c.closedSeconds + 1.0, 1.0);
+        EXPECT_NEAR(f.BarFill(0), (c.closedSeconds + 1.0) / 60.0, 1.0 / 60.0);
     }
     f.t.StepSeconds(1.0);
     EXPECT_EQ(AnyHarvestable(f, 0), c.regrows);
@@ -198,12 +201,16 @@ INSTANTIATE_TEST_SUITE_P(FarmPlot, Reopen,
 
 TEST(FarmPlot, OneResetIsScheduledInTheLastSecond) {
     FarmFixture f;
-    f.Launch({.plots = 2, .regrowTime = 5.0f, .record = Record(0, 1)});
+    f.Launch({.plots = 2, .regrowTime = 5.0f, .record = Record(0, 1), .hud = true});
+    EXPECT_FALSE(f.BarShown(0));
     f.HarvestAll(0);
     f.t.StepSeconds(4.5);
     EXPECT_FALSE(f.Plot(0).IsInvoking<&FarmAreaController::ResetCrops>());
+    EXPECT_TRUE(f.BarShown(0));
+    EXPECT_NEAR(f.BarFill(0), 4.5f / 5.0f, 0.05f);
     f.t.StepSeconds(1.0);
     ASSERT_TRUE(f.Plot(0).IsInvoking<&FarmAreaController::ResetCrops>());
+    EXPECT_FALSE(f.BarShown(0));
     EXPECT_FALSE(AnyHarvestable(f, 0));
     f.t.StepSeconds(1.0);
     EXPECT_TRUE(f.Crop(0, 0).m_IsHarvestable);
@@ -314,6 +321,29 @@ TEST(FarmPlot, AStoredHarvestThatDoesNotReadBackCountsAsMissingWithOneWarning) {
     tw::SetLogCapture({});
     EXPECT_EQ(warnings, 1);
     EXPECT_TRUE(f.Crop(0, 0).m_IsHarvestable);
+}
+
+TEST(FarmPlot, ThePriceLabelHangsOverThePlotForSaleAndCountsDown) {
+    FarmFixture f;
+    f.Launch({.plots = 3, .basePrice = 100, .record = Record(1000, 1), .hud = true});
+    for (std::size_t i = 0; i < 3; ++i) {
+        ASSERT_TRUE(f.Plot(i).m_FarmUnlockUI) << "plot " << i;
+        // Only the plot for sale shows its label.
+        EXPECT_EQ(f.Plot(i).m_FarmUnlockUI->GetGameObject().ActiveSelf(), i == 1) << "plot " << i;
+    }
+    FarmAreaController& plot = f.Plot(1);
+    FarmUnlock_UI& label = *plot.m_FarmUnlockUI;
+    const glm::vec3 at = label.GetTransform().Position() - plot.GetTransform().Position();
+    EXPECT_FLOAT_EQ(at.y, 2.0f);
+    EXPECT_EQ(label.m_TextPrice->m_Text, "100");
+    Purchase(f, plot, 2);
+    EXPECT_EQ(label.m_TextPrice->m_Text, "94");
+    f.t.StepSeconds(12.0);
+    EXPECT_EQ(label.m_TextPrice->m_Text, "0");
+    EXPECT_FALSE(label.GetGameObject().ActiveSelf());
+    EXPECT_TRUE(f.Plot(2).m_FarmUnlockUI->GetGameObject().ActiveSelf());
+    label.SetPrice(-5);
+    EXPECT_EQ(label.m_TextPrice->m_Text, "-5");
 }
 
 } // namespace

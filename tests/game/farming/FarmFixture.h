@@ -5,6 +5,8 @@
 #include "game/core/PlayerData.h"
 #include "game/farming/FarmAreaController.h"
 #include "game/farming/FarmController.h"
+#include "game/farming/FarmUnlock_UI.h"
+#include "game/presentation/FloatingFillableImageWorld.h"
 #include "platform/PlatformTypes.h"
 #include "platform/animation/AnimationSystem.h"
 #include "platform/animation/AnimatorControllerLibrary.h"
@@ -36,7 +38,16 @@ struct FarmSetup {
     int tier = 5;
     float harvestingTime = 1.0f;
     std::string record; // the stored save record; empty: a new game with no coins
+    bool hud = false;   // a HUD with the world layers, the plots' price label and regrow bar
 };
+
+// The HUD's part the plots use: the world layers, and the label and bar templates.
+inline const char* const LABEL_TEMPLATE =
+    R"({"components": [{"type": "FarmUnlock_UI", "m_TextPrice": "Text"}],
+  "children": [{"name": "Text", "components": [{"type": "UIText"}]}]})";
+inline const char* const BAR_TEMPLATE =
+    R"({"components": [{"type": "FloatingFillableImageWorld", "m_Filler": "Fill",
+  "m_Offset": [0, 1, 0]}], "children": [{"name": "Fill", "components": [{"type": "UIImage", "m_Shape": "Fill"}]}]})";
 
 // One crop template per tier, told apart by name.
 inline std::string CropTemplate(float harvestingTime) {
@@ -62,14 +73,21 @@ inline std::string PlotTemplate(const FarmSetup& s) {
            points + R"(], "m_HarvestableObjectRegrowTime": )" + std::to_string(s.regrowTime) +
            R"(, "m_ResourceTimerMultiplier": )" + std::to_string(s.timerMultiplier) +
            R"(, "m_ResourceAmountMultiplier": )" + std::to_string(s.amountMultiplier) +
-           R"(, "m_FarmVusualChangeLvlRequirement": )" + std::to_string(s.tier) + R"(}],
+           R"(, "m_FarmVusualChangeLvlRequirement": )" + std::to_string(s.tier) +
+           (s.hud ? R"(, "m_PF_FarmUnlockInfo": "Label")" : "") + R"(, "m_UnlockInfoOffset": [0, 2, 0]}],
       "children": [{"name": "Ground", "active": false}, {"name": "Zone"}, {"name": "Points", "children": [)" +
            children + "]}]}";
 }
 
 // The army has no characters: it is here because it loads the save record.
 inline std::string FarmScene(const FarmSetup& s) {
-    return R"({"objects": [
+    const std::string hud = s.hud ? R"(
+      {"name": "WorldCanvas", "components": [{"type": "Canvas", "m_Mode": "World"}]},
+      {"name": "BarCanvas", "components": [{"type": "Canvas", "m_Mode": "World"}]},
+      {"name": "Hud", "components": [{"type": "GameUIController", "m_PFFarmTimerBar": "Bar",
+        "m_WorldCanvas": "/WorldCanvas", "m_IndicatorWorldParent": "/BarCanvas"}]},)"
+                                  : "";
+    return R"({"objects": [)" + hud + R"(
       {"name": "FirstPlot", "position": [0, 0, 0]},
       {"name": "Army", "components": [{"type": "PlayerController"}]},
       {"name": "Manager", "components": [{"type": "GameManager", "m_PFFarmArea": "Plot",
@@ -98,6 +116,8 @@ public:
                                         "Crop" + std::to_string(i) + ".json");
         }
         t.Content().AddTemplateText("Plot", PlotTemplate(setup), "Plot.json");
+        t.Content().AddTemplateText("Label", LABEL_TEMPLATE, "Label.json");
+        t.Content().AddTemplateText("Bar", BAR_TEMPLATE, "Bar.json");
         t.Content().AddSceneText(FarmScene(setup), "Farm.json");
         if (!setup.record.empty()) {
             t.Settings().SetString(PlayerData::PLAYER_PREFS_SAVE_KEY, setup.record);
@@ -141,6 +161,12 @@ public:
         }
     }
     Player& Record() { return *PlayerData::m_Player; }
+    // The plot's regrow bar: shown, and how full.
+    bool BarShown(std::size_t plot) {
+        const FloatingFillableImageWorld* bar = Plot(plot).m_TimerImg.Get();
+        return bar != nullptr && bar->GetGameObject().ActiveSelf();
+    }
+    float BarFill(std::size_t plot) { return Plot(plot).m_TimerImg->m_Filler->m_FillAmount; }
     int StoredInt(const std::string& key, int fallback = -999) { return t.Settings().GetInt(key, fallback); }
 
     tw::AnimatorControllerLibrary library;

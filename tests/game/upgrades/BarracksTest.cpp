@@ -1,4 +1,5 @@
 #include "../army/ArmyFixture.h"
+#include "game/core/GameProps.h"
 #include "game/core/PlayerData.h"
 #include "game/upgrades/ArmyBarracksController.h"
 #include "game/upgrades/Btn_Upgrade.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -172,6 +174,17 @@ TEST_F(Barracks, DamagePurchaseRaisesOnlyTheStrengthLevel) {
     EXPECT_EQ(f.Army().SnakeSize(), 5);
     EXPECT_EQ(Text("/Barracks/Upgrades/DamageText").substr(0, 8), "Damage: ");
     EXPECT_EQ(Text("/Barracks/Upgrades/Damage/Level"), "LVL 3:");
+}
+
+TEST_F(Barracks, APaidPurchasePulsesOnceAndARefusedOneNotAtAll) {
+    Launch(Record(5, 80));
+    GameProps::bUseVibration = true;
+    B().ShowUpgradePanel(true);
+    B().OnSizeUpgradeButtonPressed(); // 100: refused
+    EXPECT_TRUE(f.t.haptics.pulses.empty());
+    B().OnStrengthUpgradeButtonPressed(); // 80: paid
+    EXPECT_EQ(f.t.haptics.pulses, (std::vector<int>{200}));
+    GameProps::bUseVibration = false;
 }
 
 TEST_F(Barracks, ShowHidesAndRevealsTheBuildingAndItsMarker) {
