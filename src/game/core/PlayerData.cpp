@@ -258,6 +258,13 @@ void PlayerData::StoreString(std::string_view key, std::string_view value) {
     }
 }
 
+void PlayerData::Store(std::vector<tw::StoreChange> changes) {
+    try {
+        CommitWithRecord(changes);
+    } catch (...) {
+    }
+}
+
 void PlayerData::DeleteStored(std::string_view key) {
     try {
         std::vector<tw::StoreChange> changes{tw::StoreChange{std::string(key), std::nullopt}};

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "game/core/Player.h"
+#include "platform/storage/SettingsStore.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What a new save record starts with: the army controller's m_StartingSnakeSize, m_StartingCoins and
 // m_StartingResources, or these when the scene has no army.
@@ -46,6 +48,8 @@ public:
     static void StoreInt(std::string_view key, int value);
     static void StoreString(std::string_view key, std::string_view value);
     static void DeleteStored(std::string_view key);
+    // Several per-feature keys (a value, or none to delete) and the record, in one transaction.
+    static void Store(std::vector<tw::StoreChange> changes);
 
     // The bag count read at start, brought into 0..armyCount (one warning when it was not).
     static int PlayableBagCount(int stored, int armyCount);

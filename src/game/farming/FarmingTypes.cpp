@@ -1,15 +1,18 @@
 #include "game/farming/FarmingTypes.h"
 
+#include "game/farming/CoinExchangeController.h"
 #include "game/farming/FarmAreaController.h"
 #include "game/farming/FarmController.h"
 #include "game/farming/FarmLvlUpgrade.h"
 #include "game/farming/FarmUnlock_UI.h"
 #include "game/farming/GoldPickupObject.h"
+#include "game/farming/MainBaseController.h"
 #include "game/farming/MaterialPickupObject.h"
 #include "game/farming/MaterialPutDownForConversion.h"
 #include "game/farming/ObjectPoolController.h"
 #include "game/farming/PickupObjectBase.h"
 #include "game/farming/PlayerPickupObject.h"
+#include "game/farming/WoodPickupObject.h"
 #include "platform/core/Reflection.h"
 
 void RegisterFarmingTypes(tw::TypeRegistry& registry) {
@@ -23,8 +26,15 @@ void RegisterFarmingTypes(tw::TypeRegistry& registry) {
     registry.Register<MaterialPutDownForConversion>("MaterialPutDownForConversion");
     registry.Register<MaterialPickupObject>("MaterialPickupObject");
     registry.Register<ObjectPoolController>("ObjectPoolController");
+    registry.Register<WoodPickupObject>("WoodPickupObject");
+    registry.Register<MainBaseController>("MainBaseController");
+    registry.Register<CoinExchangeController>("CoinExchangeController");
     static const bool resetsAdded = [] {
-        tw::TypeRegistry::Global().AddStaticReset([] { ObjectPoolController::instance = nullptr; });
+        tw::TypeRegistry::Global().AddStaticReset([] {
+            ObjectPoolController::instance = nullptr;
+            MainBaseController::instance = nullptr;
+            CoinExchangeController::instance = nullptr;
+        });
         return true;
     }();
     (void)resetsAdded;

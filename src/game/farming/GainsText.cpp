@@ -3,7 +3,7 @@
 #include "game/presentation/GameUIController.h"
 
 void ShowGainsText(tw::Template<FloatingGainsText> GameUIController::*which, glm::vec3 at,
-                   std::optional<int> amount) {
+                   std::optional<int> amount, tw::GameObject* target, std::optional<glm::vec3> offset) {
     GameUIController* ui = GameUIController::instance.Get();
     if (ui == nullptr) {
         return;
@@ -13,6 +13,12 @@ void ShowGainsText(tw::Template<FloatingGainsText> GameUIController::*which, glm
         return;
     }
     text->m_StartingPoint = at;
+    if (target != nullptr) {
+        text->m_Target = target;
+    }
+    if (offset) {
+        text->m_Offset = *offset;
+    }
     if (amount) {
         text->UpdateTxtCount(*amount);
     }

@@ -9,6 +9,8 @@
 class GameUIController;
 
 // A rising "+N" from one of the HUD's gains templates, over the world point where something was gained.
-// Without an amount the template's own text stays (the army-full notice). Nothing without a HUD.
+// Without an amount the template's own text stays (the army-full notice). A target and an offset, when
+// given, replace the template's. Nothing without a HUD.
 void ShowGainsText(tw::Template<FloatingGainsText> GameUIController::*which, glm::vec3 at,
-                   std::optional<int> amount);
+                   std::optional<int> amount, tw::GameObject* target = nullptr,
+                   std::optional<glm::vec3> offset = std::nullopt);

@@ -1,6 +1,7 @@
 // The game killed at random moments: after every relaunch the save record and the per-feature keys agree,
 // and nothing acknowledged is lost.
 #include "StoredProgressFixture.h"
+#include "game/farming/CoinExchangeController.h"
 #include "platform/random/Random.h"
 
 #include <cerrno>
@@ -84,6 +85,11 @@ int RunAndKill(int killAfter, const std::function<void(int)>& body, int& acked) 
 // counted step (the record's coins and a key of its own), the sound switch, and a pause now and then.
 [[noreturn]] void PlayUntilKilled(const fs::path& dir, std::uint64_t seed, int ackFd) {
     Game game(dir);
+    // The script counts its steps in the coins; the exchange would turn what it hands in into more.
+    if (CoinExchangeController* exchange = CoinExchangeController::instance.Get()) {
+        exchange->StopAllCoroutines();
+        exchange->SetEnabled(false);
+    }
     tw::Random random(seed);
     for (;;) {
         Player& record = game.Record();

@@ -23,7 +23,8 @@ inline std::string PickupObjects(const std::string& pool = "") {
       {"name": "HUD", "components": [{"type": "GameUIController", "m_IndicatorParent": "/HUD/Layer",
          "m_CoinsTxt": "/HUD/Layer/Coins", "m_ResourceTxt": "/HUD/Layer/Material",
          "m_PFResourcesGainTxt": "Gain", "m_PFGoldGainTxt": "Gain", "m_PFCharacterGain": "Gain",
-         "m_PFCharacterGainFull": "GainFull"}],
+         "m_PFCharacterGainFull": "GainFull", "m_PFGoldGainConversionTxt": "Gain",
+         "m_PFMainBaseMaterialCounter": "Counter"}],
        "children": [{"name": "Layer", "components": [{"type": "Canvas"}],
          "children": [{"name": "Coins", "components": [{"type": "UIText"}]},
                       {"name": "Material", "components": [{"type": "UIText"}]}]}]},
@@ -46,7 +47,11 @@ inline const char* const MATERIAL = R"({"layer": "Pickup", "components": [
      "m_ForceXRange": [-1, 1], "m_ForceYRange": [3, 4], "m_ForceZRange": [-1, 1]},
     {"type": "Rigidbody", "m_Mass": 1},
     {"type": "BoxCollider", "m_Size": [0.3, 0.3, 0.3]}]})";
-inline const char* const GAIN = R"({"components": [{"type": "FloatingGainsText", "m_LifeTime": 60}]})";
+inline const char* const GAIN =
+    R"({"components": [{"type": "FloatingGainsText", "m_LifeTime": 60, "m_TxtAmount": "Text"}],
+  "children": [{"name": "Text", "components": [{"type": "UIText"}]}]})";
+inline const char* const COUNTER = R"({"components": [{"type": "FloatingText", "m_TxtCounter": "Text"}],
+  "children": [{"name": "Text", "components": [{"type": "UIText"}]}]})";
 inline const char* const RECRUIT_CONTROLLER = R"({"parameters": [{"name": "StandUp", "type": "trigger"}],
   "layers": [{"name": "Base", "states": [{"name": "Lying"}, {"name": "Up"}],
     "transitions": [{"from": "Lying", "to": "Up", "conditions": [{"parameter": "StandUp"}]}]}]})";
@@ -63,6 +68,7 @@ public:
         t.Content().AddTemplateText("Material", MATERIAL, "Material.json");
         t.Content().AddTemplateText("Gain", GAIN, "Gain.json");
         t.Content().AddTemplateText("GainFull", GAIN, "GainFull.json");
+        t.Content().AddTemplateText("Counter", COUNTER, "Counter.json");
         library.AddControllerText("TestRecruit", RECRUIT_CONTROLLER, "TestRecruit.json");
         Launch(setup);
     }
@@ -80,9 +86,25 @@ public:
         copy.SetActive(true);
         return *copy.GetComponent<T>();
     }
-    // Gains texts now on the HUD's layer.
-    std::size_t GainTexts() {
-        return GameUIController::instance->m_IndicatorParent->GetTransform().ChildCount() - 2;
+    // Elements now on the HUD's layer made from the template of that name.
+    std::size_t Elements(const std::string& name = "Gain") {
+        std::size_t n = 0;
+        for (const tw::Transform* child :
+             GameUIController::instance->m_IndicatorParent->GetTransform().Children()) {
+            n += child->GetGameObject().Name() == name ? 1 : 0;
+        }
+        return n;
+    }
+    std::size_t GainTexts() { return Elements("Gain"); }
+    // The text of the newest gains text.
+    std::string LastGain() {
+        const tw::Transform& layer = GameUIController::instance->m_IndicatorParent->GetTransform();
+        for (std::size_t i = layer.ChildCount(); i-- > 0;) {
+            if (const auto* gain = layer.GetChild(i)->GetGameObject().GetComponent<FloatingGainsText>()) {
+                return gain->m_TxtAmount ? gain->m_TxtAmount->m_Text : std::string();
+            }
+        }
+        return {};
     }
 };
 

@@ -54,6 +54,7 @@ TEST(MaterialPickup, IsCreditedAboutTwoSecondsAfterTheHarvestWhereverTheLeaderWa
     EXPECT_EQ(f.StoredBags(), 1);
     EXPECT_EQ(f.Hud().m_ResourceTxt->m_Text, std::to_string(before + 4));
     EXPECT_EQ(f.GainTexts(), 1u);
+    EXPECT_EQ(f.LastGain(), "+4");
 }
 
 TEST(MaterialPickup, LandsOnTheLeaderAtTheEndOfItsFlight) {
@@ -287,6 +288,7 @@ TEST(PlayerPickup, OfferingThreeToAnArmyWithRoomForOneAddsOneShowsThreeAndIsUsed
     ASSERT_EQ(f.Pool().m_AvailablePlayerPickup.size(), 1u);
     EXPECT_EQ(f.Pool().m_AvailablePlayerPickup[0].Get(), &recruit);
     EXPECT_EQ(f.GainTexts(), 1u);
+    EXPECT_EQ(f.LastGain(), "+3");
     ASSERT_EQ(f.t.haptics.pulses.size(), 1u);
     EXPECT_EQ(f.t.haptics.pulses[0], 30); // Tick
 }
@@ -299,7 +301,8 @@ TEST(PlayerPickup, ArmyFullShowsTheNoticeOnceAndStaysUntilThereIsRoom) {
     f.t.Step(2);
     recruit.OnObjectPickup();
     recruit.OnObjectPickup();
-    EXPECT_EQ(f.GainTexts(), 1u);
+    EXPECT_EQ(f.Elements("GainFull"), 1u);
+    EXPECT_EQ(f.GainTexts(), 0u);
     EXPECT_FALSE(recruit.m_CanShowFull);
     EXPECT_TRUE(recruit.GetGameObject().ActiveSelf());
     EXPECT_EQ(f.Army().SnakeSize(), 5);
