@@ -63,6 +63,7 @@ void SetKeys(InputState& input, const BackendInput& b) {
     SetKey(input, tw::Key::A, b, BackendKey::A);
     SetKey(input, tw::Key::C, b, BackendKey::C);
     SetKey(input, tw::Key::D, b, BackendKey::D);
+    SetKey(input, tw::Key::U, b, BackendKey::U);
     SetKey(input, tw::Key::Escape, b, BackendKey::Escape);
     SetKey(input, tw::Key::F12, b, BackendKey::F12);
 }

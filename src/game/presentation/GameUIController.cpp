@@ -1,5 +1,7 @@
 #include "game/presentation/GameUIController.h"
 
+#include "game/army/CharController.h"
+#include "game/army/PlayerController.h"
 #include "game/battle/WaveController.h"
 #include "game/core/GameManager.h"
 #include "game/core/GameProps.h"
@@ -113,6 +115,9 @@ void GameUIController::Update() {
     const tw::InputState* input = GetEngine().GetServices().input;
     if (input != nullptr && input->KeyPressed(tw::Key::Escape)) {
         CloseOpenPanel();
+    }
+    if (input != nullptr && PlayerController::bDeveloperKeys && input->KeyPressed(tw::Key::U)) {
+        ShowWorldUiSample();
     }
 }
 
@@ -266,6 +271,43 @@ bool GameUIController::CloseOpenPanel() {
     }
     OnClickBtnSettings();
     return true;
+}
+
+void GameUIController::ShowWorldUiSample() {
+    const PlayerController* army = PlayerController::instance.Get();
+    const CharController* leader = army != nullptr && !army->m_SpawnedCharacters.empty()
+                                       ? army->m_SpawnedCharacters.front().Get()
+                                       : nullptr;
+    if (leader == nullptr) {
+        return;
+    }
+    constexpr double SHOWN_SECONDS = 8.0;
+    const glm::vec3 at = leader->GetTransform().Position();
+    tw::Scene& scene = GetScene();
+    if (FloatingGainsText* coins = CreateFloatingGainsText(m_PFGoldGainTxt)) {
+        coins->m_StartingPoint = at + glm::vec3(2.4f, 0.0f, -1.0f);
+        coins->UpdateTxtCount(25);
+    }
+    if (FloatingGainsText* material = CreateFloatingGainsText(m_PFResourcesGainTxt)) {
+        material->m_StartingPoint = at + glm::vec3(-2.4f, 0.0f, -1.0f);
+        material->UpdateTxtCount(3);
+    }
+    tw::GameObject& ahead = scene.CreateObject("WorldUiSampleAhead");
+    ahead.GetTransform().SetPosition(at + glm::vec3(0.0f, 0.0f, 4.0f));
+    scene.Destroy(ahead, SHOWN_SECONDS);
+    if (FloatingFillableImageWorld* bar = CreateFillableImageWorld(m_PFFarmTimerBar)) {
+        bar->m_Target = &ahead;
+        bar->SetFillValue(0.5f);
+        scene.Destroy(bar->GetGameObject(), SHOWN_SECONDS);
+    }
+    tw::GameObject& away = scene.CreateObject("WorldUiSampleAway");
+    away.GetTransform().SetPosition(at + glm::vec3(60.0f, 0.0f, -4.0f));
+    scene.Destroy(away, SHOWN_SECONDS);
+    if (FloatingIndicator* arrow = CreateFloatingIndicator(m_PFIndicator)) {
+        arrow->m_Target = &away;
+        arrow->ActivateIndicator();
+        scene.Destroy(arrow->GetGameObject(), SHOWN_SECONDS);
+    }
 }
 
 void GameUIController::InitSound() {

@@ -119,6 +119,9 @@ public:
     void OnClickVibration();
     // Escape on a desktop: closes the open panel; with none open nothing happens. True when one closed.
     bool CloseOpenPanel();
+    // A developer's look at every kind of world-anchored element around the leader (the U key with --dev):
+    // two gains texts, a half-full bar and an arrow toward a point off screen, gone after a few seconds.
+    void ShowWorldUiSample();
 
     void InitSound();
     void InitVibration();

@@ -21,6 +21,8 @@ std::optional<BackendKey> MapKey(SDL_Keycode code) {
         return BackendKey::C;
     case SDLK_d:
         return BackendKey::D;
+    case SDLK_u:
+        return BackendKey::U;
     case SDLK_ESCAPE:
         return BackendKey::Escape;
     case SDLK_F12:

@@ -6,7 +6,7 @@
 
 namespace tw {
 
-enum class Key { A, C, D, S, W, Space, Enter, Escape, F12, Count };
+enum class Key { A, C, D, S, U, W, Space, Enter, Escape, F12, Count };
 
 // The pointer (mouse or touch). down/up are this frame's edges; held lasts from down to up.
 struct PointerState {

@@ -173,3 +173,30 @@ TEST_F(HomeHud, TheMainCameraCarriesTheRig) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(HomeHud, TheWorldUiSampleShowsEveryKindAroundTheLeader) {
+    GameUIController::instance->ShowWorldUiSample();
+    t.Step(3);
+    const FloatingIndicator* sample = nullptr;
+    for (const FloatingIndicator* arrow : All<FloatingIndicator>()) {
+        if (arrow->m_Target && arrow->m_Target->Name() == "WorldUiSampleAway") {
+            sample = arrow;
+        } else {
+            EXPECT_FALSE(arrow->m_Image->IsEnabled()) << "a building's arrow waits for its first hit";
+        }
+    }
+    ASSERT_NE(sample, nullptr);
+    const FloatingIndicator& arrow = *sample;
+    EXPECT_TRUE(arrow.m_Image->IsEnabled());
+    EXPECT_GT(arrow.m_Image->m_Color.a, 0.5f);
+    const glm::vec3 at = arrow.GetPosition();
+    EXPECT_FLOAT_EQ(at.x, arrow.ScreenSize().x - arrow.m_BorderSize) << at.y;
+    EXPECT_EQ(All<FloatingGainsText>().size(), 2u);
+    const std::vector<FloatingFillableImageWorld*> bars = All<FloatingFillableImageWorld>();
+    ASSERT_EQ(bars.size(), 1u);
+    EXPECT_FLOAT_EQ(bars[0]->m_Filler->m_FillAmount, 0.5f);
+}
+
+} // namespace
