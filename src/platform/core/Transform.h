@@ -50,6 +50,8 @@ public:
     // Clock() is still good while ChangedSince(that moment) is false.
     static std::uint64_t Clock();
     bool ChangedSince(std::uint64_t moment) const;
+    // When this transform's own local pose or parent last changed, on that clock.
+    std::uint64_t Version() const { return m_Version; }
     glm::mat4 WorldToLocal() const;
     glm::vec3 TransformPoint(glm::vec3 local) const;
     glm::vec3 InverseTransformPoint(glm::vec3 world) const;
