@@ -29,6 +29,7 @@ struct Flags {
     bool fullscreen = false;
     long screenshotAfterFrames = 0;
     std::string screenshot;
+    std::string publisher = "ready";
 };
 
 spdlog::level::level_enum LevelFromName(const std::string& name) {
@@ -54,6 +55,14 @@ int RunHeadless(const Flags& flags, const std::filesystem::path& dataDir) {
     options.dataDir = dataDir;
     options.seed = flags.seed;
     options.dev = flags.dev;
+    if (flags.publisher == "never") {
+        options.publisher = tw::SessionOptions::PublisherReadiness::Never;
+    } else if (flags.publisher == "missing") {
+        options.publisher = tw::SessionOptions::PublisherReadiness::Missing;
+    } else if (flags.publisher != "ready") {
+        options.publisher = tw::SessionOptions::PublisherReadiness::Later;
+        options.publisherReadySeconds = std::stod(flags.publisher);
+    }
     if (!flags.scenario.empty()) {
         const tw::Json scenario = tw::ContentLibrary::ParseFile(flags.scenario, flags.scenario);
         tw::ScenarioRunner runner(scenario, flags.scenario, options);
@@ -91,6 +100,8 @@ int main(int argc, char** argv) {
     app.add_option("--screenshot-after-frames", flags.screenshotAfterFrames,
                    "Write a screenshot after N frames and exit");
     app.add_option("--screenshot", flags.screenshot, "The PNG file for --screenshot-after-frames");
+    app.add_option("--publisher", flags.publisher,
+                   "Headless: the publisher analytics SDK is ready, never, missing, or ready after SECONDS");
     CLI11_PARSE(app, argc, argv);
     if (!flags.scenario.empty()) {
         flags.headless = true;

@@ -56,6 +56,20 @@ void GameSession::StartEngine() {
     m_Publisher = std::make_unique<JsonLinesPublisherAnalytics>(*m_AnalyticsFile);
     m_Service = std::make_unique<JsonLinesServiceAnalytics>(*m_AnalyticsFile);
     services.publisherAnalytics = m_Publisher.get();
+    m_PublisherWait = -1.0;
+    switch (m_Options.publisher) {
+    case SessionOptions::PublisherReadiness::Ready:
+        m_Publisher->Initialize();
+        break;
+    case SessionOptions::PublisherReadiness::Later:
+        m_PublisherWait = m_Options.publisherReadySeconds;
+        break;
+    case SessionOptions::PublisherReadiness::Never:
+        break;
+    case SessionOptions::PublisherReadiness::Missing:
+        services.publisherAnalytics = nullptr;
+        break;
+    }
     services.serviceAnalytics = m_Service.get();
     services.input = &m_Input;
     m_Input = InputState{};
@@ -92,6 +106,13 @@ void GameSession::Boot() {
 
 void GameSession::Frame(float realSeconds) {
     if (m_Engine && !m_Paused) {
+        if (m_PublisherWait >= 0.0) {
+            m_PublisherWait -= realSeconds;
+            if (m_PublisherWait < 0.0) {
+                // Its initialised event comes between frames, on the main thread.
+                m_Publisher->Initialize();
+            }
+        }
         m_Engine->Frame(realSeconds);
     }
 }
@@ -113,8 +134,11 @@ void GameSession::Quit() {
     m_Paused = false;
 }
 
-void GameSession::Relaunch() {
+void GameSession::Relaunch(double closedSeconds) {
     Quit();
+    if (m_SimulatedClock != nullptr) {
+        m_SimulatedClock->Jump(closedSeconds);
+    }
     // A closed app keeps nothing but its stored settings: reopen the store as a new process would.
     m_Settings.reset();
     m_Settings = SettingsStore::OpenForGame(m_Options.dataDir / "settings.db");

@@ -118,7 +118,8 @@ int ScenarioRunner::Run(std::ostream& out, std::ostream& err) {
         return 1;
     }
     for (const auto& [key, value] : m_Scenario.items()) {
-        if (key != "seed" && key != "clock" && key != "frame_time" && key != "settings" && key != "steps") {
+        if (key != "seed" && key != "clock" && key != "frame_time" && key != "settings" && key != "steps" &&
+            key != "publisher") {
             err << m_Label << ": unknown key \"" << key << "\"\n";
             return 1;
         }
@@ -169,6 +170,24 @@ int ScenarioRunner::Run(std::ostream& out, std::ostream& err) {
         m_Options.clockStart = *start;
     }
 
+    if (m_Scenario.contains("publisher")) {
+        const Json& publisher = m_Scenario["publisher"];
+        using Readiness = SessionOptions::PublisherReadiness;
+        if (publisher == "ready") {
+            m_Options.publisher = Readiness::Ready;
+        } else if (publisher == "never") {
+            m_Options.publisher = Readiness::Never;
+        } else if (publisher == "missing") {
+            m_Options.publisher = Readiness::Missing;
+        } else if (publisher.is_number() && publisher.get<double>() >= 0.0) {
+            m_Options.publisher = Readiness::Later;
+            m_Options.publisherReadySeconds = publisher.get<double>();
+        } else {
+            err << m_Label
+                << ": publisher must be \"ready\", \"never\", \"missing\" or seconds until ready\n";
+            return 1;
+        }
+    }
     m_Session = std::make_unique<GameSession>(m_Options);
     if (m_Scenario.contains("settings")) {
         const Json& settings = m_Scenario["settings"];
@@ -260,7 +279,10 @@ bool ScenarioRunner::RunStep(std::size_t index, const Json& step, std::ostream& 
             m_Session->Quit();
             m_Quit = true;
         } else if (what == "relaunch") {
-            m_Session->Relaunch();
+            if (step.contains("seconds") && !step["seconds"].is_number()) {
+                return fail("relaunch takes the seconds the app stays closed");
+            }
+            m_Session->Relaunch(step.value("seconds", 0.0));
         } else {
             return fail("app takes \"pause\", \"resume\", \"quit\" or \"relaunch\"");
         }

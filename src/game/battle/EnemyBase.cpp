@@ -9,6 +9,7 @@
 #include "game/farming/ObjectPoolController.h"
 #include "game/farming/PickupObjectBase.h"
 #include "game/presentation/CameraController.h"
+#include "game/presentation/FlashEffect.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -241,7 +242,9 @@ void EnemyBase::TakeDamage(float _Damage, glm::vec3 forceDir) {
     if (const tw::GameObject* effect = m_VFX_Hit.Root()) {
         scene.Instantiate(*effect, position + m_HitOffset, LookAlong(forceDir));
     }
-    // m_FlashEffect->PlayEffect() once FlashEffect exists.
+    if (FlashEffect* flash = m_FlashEffect.Get()) {
+        flash->PlayEffect();
+    }
 }
 
 void EnemyBase::SpawnRagdoll(glm::vec3 forceDir) {
@@ -325,6 +328,7 @@ void EnemyBase::Reflect(tw::TypeBuilder<EnemyBase>& t) {
     t.Field("m_VFX_Hit", &EnemyBase::m_VFX_Hit);
     t.Field("m_HitOffset", &EnemyBase::m_HitOffset);
     t.Field("m_HitForceRange", &EnemyBase::m_HitForceRange);
+    t.Field("m_FlashEffect", &EnemyBase::m_FlashEffect);
     t.Field("m_HandHeldWeapon", &EnemyBase::m_HandHeldWeapon);
     t.Field("m_RangeTrigger", &EnemyBase::m_RangeTrigger);
     t.Field("m_Target", &EnemyBase::m_Target);

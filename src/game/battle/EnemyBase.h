@@ -12,6 +12,7 @@
 
 class BuildingControllerBase;
 class CharController;
+class FlashEffect;
 
 // What melee and ranged enemies share: choosing a target among the characters in reach and the
 // buildings, facing and walking at it, attacking when in range, taking hits with knock-back, and dying
@@ -34,7 +35,7 @@ public:
     tw::Template<> m_VFX_Hit;   // optional
     glm::vec3 m_HitOffset{0.0f};
     glm::vec2 m_HitForceRange{0.0f};
-    // m_FlashEffect (the body's hit flash) joins the fields with FlashEffect.
+    tw::Ref<FlashEffect> m_FlashEffect;       // optional: the body's hit flash
     tw::Ref<tw::GameObject> m_HandHeldWeapon; // optional
     tw::Ref<tw::SphereCollider> m_RangeTrigger;
 

@@ -9,6 +9,7 @@
 #include "game/core/Vibration.h"
 #include "game/farming/FarmLvlUpgrade.h"
 #include "game/upgrades/ArmyBarracksController.h"
+#include "game/upgrades/MainBaseUpgrade.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
@@ -184,8 +185,10 @@ void GameUIController::ShowJoystick(bool _Show) {
     SetActive(m_Joystick, _Show);
 }
 
-void GameUIController::ShowMainBaseUpgrades(bool /*_Show*/) {
-    // m_MainBaseUpgrade->ShowUpgradePanel(_Show) once MainBaseUpgrade exists.
+void GameUIController::ShowMainBaseUpgrades(bool _Show) {
+    if (MainBaseUpgrade* base = m_MainBaseUpgrade.Get()) {
+        base->ShowUpgradePanel(_Show);
+    }
 }
 
 void GameUIController::ShowBarrackUpgrades(bool _Show) {
@@ -385,6 +388,7 @@ void GameUIController::Reflect(tw::TypeBuilder<GameUIController>& t) {
     t.Field("m_IndicatorParent", &GameUIController::m_IndicatorParent);
     t.Field("m_IndicatorWorldParent", &GameUIController::m_IndicatorWorldParent);
     t.Field("m_PlayerCounter", &GameUIController::m_PlayerCounter);
+    t.Field("m_MainBaseUpgrade", &GameUIController::m_MainBaseUpgrade);
     t.Field("m_BarracksUpgrade", &GameUIController::m_BarracksUpgrade);
     t.Field("m_FarmLvlUpgrade", &GameUIController::m_FarmLvlUpgrade);
     t.Field("m_ProgressBar", &GameUIController::m_ProgressBar);

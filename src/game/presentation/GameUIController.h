@@ -19,6 +19,7 @@ class IAudioMixer;
 }
 class ArmyBarracksController;
 class FarmLvlUpgrade;
+class MainBaseUpgrade;
 
 // The heads-up display and the game's screens: the start overlay, the coin and material counters, the
 // next-battle label, the battle progress bar, announcements, the won and lost screens, the settings panel
@@ -57,7 +58,7 @@ public:
     tw::IAudioMixer* m_AudioMixer = nullptr;
     // The army counter over the leader; the army points it at its leader and updates it.
     tw::Ref<UI_PlayerCounter> m_PlayerCounter;
-    // m_MainBaseUpgrade (MainBaseUpgrade) comes with the main base's panel.
+    tw::Ref<MainBaseUpgrade> m_MainBaseUpgrade;
     tw::Ref<ArmyBarracksController> m_BarracksUpgrade;
     tw::Ref<FarmLvlUpgrade> m_FarmLvlUpgrade;
     tw::Ref<tw::GameObject> m_ProgressBar;

@@ -3,7 +3,9 @@
 #include "game/battle/MeleeEnemy.h"
 #include "game/battle/RangedEnemy.h"
 #include "game/battle/WaveController.h"
+#include "game/battle/WaveFixture.h"
 #include "game/presentation/CameraController.h"
+#include "game/presentation/FlashEffect.h"
 #include "platform/animation/AnimatorController.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Transform.h"
@@ -18,6 +20,8 @@
 #include <vector>
 
 namespace {
+
+using battle_test::Must;
 
 // The game's own content: the battle field, its battles and the enemies.
 class BattleField : public ::testing::Test {
@@ -37,9 +41,10 @@ protected:
         t.Step(2);
         ASSERT_TRUE(WaveController::m_Instance);
     }
-    WaveController& Waves() { return *WaveController::m_Instance; }
+    WaveController& Waves() { return Must(WaveController::m_Instance.Get(), "the wave controller"); }
     tw::GameObject& Spawn(const char* name, glm::vec3 at) {
-        return t.GetScene().Instantiate(*t.Content().FindTemplate(name), at, glm::quat(1, 0, 0, 0));
+        return t.GetScene().Instantiate(Must(t.Content().FindTemplate(name), name), at,
+                                        glm::quat(1, 0, 0, 0));
     }
     // What the kinds allowed in battle id are made of.
     struct Allowed {
@@ -51,7 +56,7 @@ protected:
         t.Settings().SetInt(WaveController::BATTLE_ID_SAVE_KEY, id);
         t.GetEngine().Boot(0);
         t.Step(1);
-        Battle& battle = *Waves().GetCurrentBattle();
+        Battle& battle = Must(Waves().GetCurrentBattle(), "a battle");
         battle.Init();
         Allowed a;
         for (const EnemyProps* kind : battle.m_SpawnableEnemies) {
@@ -138,7 +143,7 @@ TEST_F(BattleField, ThePalisadeHoldsEveryoneOnTheField) {
     for (const Push& push : pushes) {
         tw::GameObject& walker = Spawn("EnemyBrute", push.from);
         walker.GetComponent<EnemyBase>()->SetEnabled(false);
-        tw::CharacterMover& mover = *walker.GetComponent<tw::CharacterMover>();
+        tw::CharacterMover& mover = Must(walker.GetComponent<tw::CharacterMover>(), "a mover");
         for (int i = 0; i < 300; ++i) {
             mover.Move(glm::normalize(push.direction) * 0.1f + glm::vec3(0, -0.05f, 0));
         }
@@ -170,10 +175,10 @@ TEST_F(BattleField, TheBattleCameraCoversTheField) {
 // never meet each other, and leaving undoes both.
 TEST_F(BattleField, EnemiesAndCharactersMeetOnceEachWay) {
     tw::GameObject& brute = Spawn("EnemyBrute", glm::vec3(-10, 0, 100));
-    EnemyBase& enemy = *brute.GetComponent<EnemyBase>();
+    EnemyBase& enemy = Must(brute.GetComponent<EnemyBase>(), "the brute");
     enemy.m_MovementSpeed = 0.0f;
     tw::GameObject& hero = Spawn("Character", glm::vec3(-10, 0, 90));
-    CharController& character = *hero.GetComponent<CharController>();
+    CharController& character = Must(hero.GetComponent<CharController>(), "the character");
     t.Step(3);
     EXPECT_TRUE(enemy.m_AttackableEnemies.empty());
     EXPECT_TRUE(character.m_AttackableEnemies.empty());
@@ -181,12 +186,11 @@ TEST_F(BattleField, EnemiesAndCharactersMeetOnceEachWay) {
     hero.GetTransform().SetPosition(glm::vec3(-10, 0, 96.5));
     t.Step(3);
     EXPECT_EQ(character.m_AttackableEnemies.size(), 1u);
-    // The character's side of "EnemyArea" is the characters' trigger code; the enemy side has counted
-    // nothing twice.
-    EXPECT_LE(enemy.m_AttackableEnemies.size(), 1u);
+    EXPECT_EQ(enemy.m_AttackableEnemies.size(), 1u);
     hero.GetTransform().SetPosition(glm::vec3(-10, 0, 60));
     t.Step(3);
     EXPECT_TRUE(character.m_AttackableEnemies.empty());
+    EXPECT_TRUE(enemy.m_AttackableEnemies.empty());
 }
 
 // Two looks that read as enemies next to the army: dark bodies with red or yellow eyes, a horned helmet
@@ -241,6 +245,30 @@ TEST_F(BattleField, EnemyAnimationsCarryTheNamedParametersAndEvents) {
             }
         }
         EXPECT_EQ(events, e.events) << e.controller;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A hit that does not kill flashes the body; the spark removes itself.
+TEST_F(BattleField, AHitFlashesTheBodyAndItsSparkGoes) {
+    for (const char* kind : {"EnemyBrute", "EnemyBomber"}) {
+        tw::GameObject& enemy = Spawn(kind, glm::vec3(-20, 0, 100));
+        t.Step(2);
+        EnemyBase& e = Must(enemy.GetComponent<EnemyBase>(), kind);
+        ASSERT_TRUE(e.m_FlashEffect) << kind;
+        const tw::MeshRenderer& body = Must(e.m_FlashEffect->m_Renderer.Get(), "the flashing renderer");
+        const tw::Color before = body.GetColor();
+        e.TakeDamage(1.0f, glm::vec3(0, 0, -1));
+        t.Step(2);
+        EXPECT_NE(body.GetColor().r, before.r) << kind << " flashes";
+        t.StepSeconds(1.0);
+        EXPECT_EQ(body.GetColor().r, before.r) << kind << " is itself again";
+        EXPECT_EQ(battle_test::CountNamed(t.GetScene(), "EnemyHitSpark"), 0) << "the spark is gone";
+        t.GetScene().Destroy(enemy);
+        t.Step();
     }
 }
 

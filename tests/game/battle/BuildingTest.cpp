@@ -6,6 +6,7 @@
 #include "platform/ui/UiComponents.h"
 
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -24,8 +25,17 @@ std::string HealthText(const TestBuilding& b) {
     return text != nullptr ? text->m_Text : "<no text>";
 }
 
+tw::UIImage& ArrowImage(const TestBuilding& b) {
+    const FloatingIndicator* arrow = b.m_Indicator.Get();
+    tw::UIImage* image = arrow != nullptr ? arrow->GetGameObject().GetComponent<tw::UIImage>() : nullptr;
+    if (image == nullptr) {
+        throw std::runtime_error("the building has no arrow image");
+    }
+    return *image;
+}
+
 float ArrowAlpha(const TestBuilding& b) {
-    return b.m_Indicator->GetGameObject().GetComponent<tw::UIImage>()->m_Color.a;
+    return ArrowImage(b).m_Color.a;
 }
 
 class Buildings : public ::testing::Test {
@@ -39,11 +49,11 @@ TEST_F(Buildings, FallOnTheThirdHitWithTheFallEffectAfterTheFallAndNothingElseFo
     ASSERT_TRUE(tower.m_Indicator);
     tower.TakeDamage(30);
     EXPECT_FLOAT_EQ(ArrowAlpha(tower), 1.0f);
-    tower.m_Indicator->GetGameObject().GetComponent<tw::UIImage>()->m_Color.a = 0.2f;
+    ArrowImage(tower).m_Color.a = 0.2f;
     tower.TakeDamage(30);
     EXPECT_EQ(CountNamed(b.Scene(), "Hit"), 2);
     EXPECT_FLOAT_EQ(ArrowAlpha(tower), 1.0f);
-    tower.m_Indicator->GetGameObject().GetComponent<tw::UIImage>()->m_Color.a = 0.2f;
+    ArrowImage(tower).m_Color.a = 0.2f;
     const tw::Ref<FloatingIndicator> arrow = tower.m_Indicator;
 
     tower.TakeDamage(40);

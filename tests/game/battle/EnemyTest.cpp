@@ -17,6 +17,7 @@ namespace {
 
 using battle_test::Building;
 using battle_test::CountNamed;
+using battle_test::Must;
 using battle_test::TestBuilding;
 using battle_test::WaveFixture;
 
@@ -53,8 +54,12 @@ protected:
         w.f.t.Content().AddTemplateText("Rock", ROCK, "Rock.json");
         w.Launch(R"("m_Battles": [{"m_Waves": []}])", 0, objects);
     }
-    CharController& Char(const char* path) { return *w.Scene().Find(path)->GetComponent<CharController>(); }
-    TestBuilding& Tower() { return *w.Scene().Find("/Tower")->GetComponent<TestBuilding>(); }
+    CharController& Char(const char* path) {
+        return Must(Must(w.Scene().Find(path), path).GetComponent<CharController>(), path);
+    }
+    TestBuilding& Tower() {
+        return Must(Must(w.Scene().Find("/Tower")).GetComponent<TestBuilding>(), "the tower");
+    }
     std::string TargetName(const EnemyBase& e) { return e.m_Target ? e.m_Target->Name() : "<none>"; }
 
     WaveFixture w;
@@ -264,7 +269,7 @@ TEST_F(Enemies, RangedEnemiesThrowAtTheLastPositionSeenInRange) {
     Launch(Dummy("West", "[-4, 0, 40]") + "," + Dummy("East", "[5, 0, 40]"));
     tw::GameObject& copy = w.Scene().Instantiate(*w.f.t.Content().FindTemplate("Thrower"),
                                                  glm::vec3(0, 0, 40), glm::quat(1, 0, 0, 0));
-    RangedEnemy& thrower = *copy.GetComponent<RangedEnemy>();
+    RangedEnemy& thrower = Must(copy.GetComponent<RangedEnemy>(), "the thrower");
     thrower.m_DamageMultiplierByBattle = 1.5f;
     w.f.t.Step();
     thrower.AddAttackable(&Char("/West"));

@@ -98,7 +98,7 @@ struct ProjectileCase {
 };
 
 TEST_F(HomeBattle, ProjectilesAreAimableAndHurtOnlyTheirSidesTargets) {
-    const ProjectileCase cases[] = {{"ProjectileAxe", {"Enemy"}}, {"ProjectileBomb", {"Player", "Building"}}};
+    const ProjectileCase cases[] = {{"ProjectileAxe", {"Enemy"}}, {"EnemyBomb", {"Player", "Building"}}};
     for (const ProjectileCase& c : cases) {
         const tw::GameObject* root = t.Content().FindTemplate(c.name);
         ASSERT_NE(root, nullptr) << c.name;

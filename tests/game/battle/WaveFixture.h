@@ -15,6 +15,14 @@
 
 namespace battle_test {
 
+// What a test expects to be there; a clear failure instead of a null dereference when it is not.
+template <class T> T& Must(T* p, const char* what = "an object the test expects") {
+    if (p == nullptr) {
+        throw std::runtime_error(std::string("missing ") + what);
+    }
+    return *p;
+}
+
 // The parameters the enemies' code drives; an attack state whose clip calls the blow, so an attack
 // cycle runs as it does in the game. No tracks: nothing is posed.
 inline const char* const ENEMY_CONTROLLER = R"({
@@ -122,7 +130,7 @@ public:
         f.Relaunch();
     }
 
-    WaveController& Waves() { return *WaveController::m_Instance; }
+    WaveController& Waves() { return Must(WaveController::m_Instance.Get(), "the wave controller"); }
     tw::Scene& Scene() { return f.t.GetScene(); }
     std::vector<EnemyBase*> Enemies() { return Scene().FindObjectsOfType<EnemyBase>(); }
     int StoredBattleId() { return f.t.Settings().GetInt(WaveController::BATTLE_ID_SAVE_KEY, -1); }
@@ -136,7 +144,7 @@ public:
     MeleeEnemy& Place(glm::vec3 position, float yaw = 0.0f) {
         tw::GameObject& copy = Scene().Instantiate(*f.t.Content().FindTemplate("Grunt"), position,
                                                    tw::QuatFromEuler(glm::vec3(0.0f, yaw, 0.0f)));
-        return *copy.GetComponent<MeleeEnemy>();
+        return Must(copy.GetComponent<MeleeEnemy>(), "the grunt");
     }
 
     std::string grunt; // extra fields of the grunt template

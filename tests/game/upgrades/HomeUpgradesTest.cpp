@@ -1,10 +1,14 @@
 #include "../army/ArmyFixture.h"
 #include "game/army/PlayerController.h"
 #include "game/core/PlayerData.h"
+#include "game/farming/MainBaseController.h"
+#include "game/farming/WoodPickupObject.h"
 #include "game/presentation/GameUIController.h"
 #include "game/upgrades/ArmyBarracksController.h"
+#include "game/upgrades/MainBaseUpgrade.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
+#include "platform/text/NumberText.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -88,6 +92,81 @@ TEST_F(HomeUpgrades, FarmPanelOpensThroughTheHudWithTheFirstCropsMaterial) {
     EXPECT_TRUE(Shown("/UpgradesCanvas/FarmCard/LevelRow/Buy/Grey"));
     GameUIController::instance->ShowFarmAreaUpgrade(false);
     EXPECT_FALSE(Shown("/UpgradesCanvas/FarmCard"));
+}
+
+} // namespace
+
+namespace {
+
+constexpr const char* BASE_CARD = "/UpgradesCanvas/MainBaseCard";
+
+TEST_F(HomeUpgrades, MainBasePanelAtLevelsZeroShowsLevelOneAndOffersLevelTwo) {
+    Launch(R"({"m_SnakeCount":5,"m_CoinCount":0})");
+    GameUIController::instance->ShowMainBaseUpgrades(true);
+    EXPECT_TRUE(Shown(BASE_CARD));
+    const MainBaseController& base = *MainBaseController::instance;
+    EXPECT_EQ(Text(std::string(BASE_CARD) + "/ProductionRow/Label"),
+              tw::FormatFixed(static_cast<float>(base.m_MaterialsPerSecondDef), 1) + " (LVL 1)");
+    EXPECT_EQ(Text(std::string(BASE_CARD) + "/CapacityRow/Label"),
+              std::to_string(base.GetMaxCapacityCurrent()) + " (LVL 1)");
+    EXPECT_EQ(Text(std::string(BASE_CARD) + "/ProductionRow/Buy/Level"), "LVL 2:");
+    EXPECT_EQ(Text(std::string(BASE_CARD) + "/CapacityRow/Buy/Level"), "LVL 2:");
+    // One decimal for the production bonus, a whole number for the capacity's.
+    EXPECT_NE(Text(std::string(BASE_CARD) + "/ProductionRow/Buy/Bonus").find('.'), std::string::npos);
+    EXPECT_EQ(Text(std::string(BASE_CARD) + "/CapacityRow/Buy/Bonus").find('.'), std::string::npos);
+    EXPECT_TRUE(Shown(std::string(BASE_CARD) + "/ProductionRow/Buy/Grey"));
+    GameUIController::instance->ShowMainBaseUpgrades(false);
+    EXPECT_FALSE(Shown(BASE_CARD));
+}
+
+TEST_F(HomeUpgrades, ProductionKeepsThePeriodAndCapacityRestartsItKeepingTheGathered) {
+    Launch(R"({"m_SnakeCount":5,"m_CoinCount":100000})");
+    MainBaseController& base = *MainBaseController::instance;
+    MainBaseUpgrade& panel = *GameUIController::instance->m_MainBaseUpgrade;
+    t.StepSeconds(5.0);
+    const tw::UtcTime start = base.m_WoodPickupStartTime;
+    const int coins = PlayerData::m_Player->m_CoinCount;
+
+    panel.ShowUpgradePanel(true);
+    panel.OnBaseUpgradeClicked();
+    EXPECT_EQ(PlayerData::m_Player->m_MainBaseUpgradeLvl, 1);
+    EXPECT_EQ(PlayerData::m_Player->m_CoinCount, coins - MainBaseController::instance->m_BaseUpgradePrice);
+    EXPECT_EQ(base.m_WoodPickupStartTime, start);
+
+    ASSERT_TRUE(base.m_CurrentWoodPickup);
+    const int gathered = static_cast<int>(base.m_CurrentWoodPickup->GetCurrentWoodAmount());
+    ASSERT_GT(gathered, 0);
+    panel.OnCapacityUpgradeClicked();
+    EXPECT_EQ(PlayerData::m_Player->m_MainBaseCapacityLvl, 1);
+    EXPECT_GT(base.m_WoodPickupStartTime, start);
+    EXPECT_EQ(base.m_LeftOverWood, gathered);
+    EXPECT_EQ(Text(std::string(BASE_CARD) + "/CapacityRow/Buy/Level"), "LVL 3:");
+}
+
+TEST_F(HomeUpgrades, MainBasePurchasesTheWalletCannotPayChangeNothing) {
+    Launch(R"({"m_SnakeCount":5,"m_CoinCount":10})");
+    MainBaseUpgrade& panel = *GameUIController::instance->m_MainBaseUpgrade;
+    panel.ShowUpgradePanel(true);
+    panel.OnBaseUpgradeClicked();
+    panel.OnCapacityUpgradeClicked();
+    EXPECT_EQ(PlayerData::m_Player->m_CoinCount, 10);
+    EXPECT_EQ(PlayerData::m_Player->m_MainBaseUpgradeLvl, 0);
+    EXPECT_EQ(PlayerData::m_Player->m_MainBaseCapacityLvl, 0);
+    EXPECT_TRUE(Shown(std::string(BASE_CARD) + "/CapacityRow/Buy/Grey"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HomeUpgrades, AHiddenBarracksTakesItsDoorZoneWithIt) {
+    Launch(R"({"m_SnakeCount":5,"m_CoinCount":0})");
+    ArmyBarracksController::m_Instance->Show(false);
+    EXPECT_FALSE(Shown("/Barracks"));
+    EXPECT_FALSE(Shown("/BarracksUpgrades/Zone"));
+    ArmyBarracksController::m_Instance->Show(true);
+    EXPECT_TRUE(Shown("/Barracks"));
+    EXPECT_TRUE(Shown("/BarracksUpgrades/Zone"));
 }
 
 } // namespace
