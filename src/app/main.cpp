@@ -29,6 +29,7 @@ struct Flags {
     bool fullscreen = false;
     long screenshotAfterFrames = 0;
     std::string screenshot;
+    bool showFps = false;
     std::string publisher = "ready";
 };
 
@@ -100,6 +101,7 @@ int main(int argc, char** argv) {
     app.add_option("--screenshot-after-frames", flags.screenshotAfterFrames,
                    "Write a screenshot after N frames and exit");
     app.add_option("--screenshot", flags.screenshot, "The PNG file for --screenshot-after-frames");
+    app.add_flag("--show-fps", flags.showFps, "Show frames per second and the CPU frame time (F3 toggles)");
     app.add_option("--publisher", flags.publisher,
                    "Headless: the publisher analytics SDK is ready, never, missing, or ready after SECONDS");
     CLI11_PARSE(app, argc, argv);
@@ -134,6 +136,7 @@ int main(int argc, char** argv) {
         window.fullscreen = flags.fullscreen;
         window.screenshotAfterFrames = flags.screenshotAfterFrames;
         window.screenshotFile = flags.screenshot;
+        window.showFps = flags.showFps;
         return tw::RunWindowed(options, window);
     } catch (const tw::SceneDataError& e) {
         std::cerr << "tarnwick: bad scene data: " << e.what() << "\n";

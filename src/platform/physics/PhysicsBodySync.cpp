@@ -244,47 +244,8 @@ void PhysicsWorld::PlaceStandalone(Collider& c, bool adding) {
     glm::vec3 max;
     Bounds(v, min, max);
     const glm::vec3 threshold(gContactBreakingThreshold);
-    const btVector3 low = ToBt(min - threshold);
-    const btVector3 high = ToBt(max + threshold);
-    if (s.kinematic) {
-        // Awake for Bullet, which refreshes its bounds each step anyway.
-        m_Bullet->broadphase.setAabb(o.getBroadphaseHandle(), low, high, &m_Bullet->dispatcher);
-        return;
-    }
-    MoveProxy(*static_cast<btDbvtProxy*>(o.getBroadphaseHandle()), low, high);
-}
-
-void PhysicsWorld::MoveProxy(btDbvtProxy& proxy, const btVector3& low, const btVector3& high) {
-    // The exact bounds, for the sweeps' first test; the leaf in the broad phase tree is fattened.
-    proxy.m_aabbMin = low;
-    proxy.m_aabbMax = high;
-    btDbvtVolume bounds = btDbvtVolume::FromMM(low, high);
-    if (proxy.leaf->volume.Contain(bounds)) {
-        return; // still inside its leaf: nothing in Bullet changes
-    }
-    // Out of its leaf: a new, fattened leaf in the tree it is in, and pairs with every leaf that one touches.
-    // Bullet's own setAabb would also move the leaf into its tree of moving leaves, and back to the tree of
-    // resting ones two steps after it last moved, each move costing a tree query and an allocation; a
-    // character that stops and sets off again would pay both every time.
-    btDbvtBroadphase& broadphase = m_Bullet->broadphase;
-    bounds.Expand(btVector3(LEAF_MARGIN, LEAF_MARGIN, LEAF_MARGIN));
-    btDbvt& tree = broadphase.m_sets[proxy.stage == btDbvtBroadphase::STAGECOUNT ? 1 : 0];
-    tree.update(proxy.leaf, bounds);
-    btOverlappingPairCache& pairs = *broadphase.m_paircache;
-    ForEachLeafIn(broadphase, bounds, [&](btDbvtProxy* other) {
-        if (other == &proxy) {
-            return;
-        }
-        btDbvtProxy* a = &proxy;
-        btDbvtProxy* b = other;
-        if (a->m_uniqueId > b->m_uniqueId) {
-            std::swap(a, b);
-        }
-        pairs.addOverlappingPair(a, b);
-        ++broadphase.m_newpairs;
-    });
-    // Pairs whose leaves no longer touch are dropped by the broad phase's own clean-up as it steps.
-    broadphase.m_needcleanup = true;
+    m_Bullet->broadphase.setAabb(o.getBroadphaseHandle(), ToBt(min - threshold), ToBt(max + threshold),
+                                 &m_Bullet->dispatcher);
 }
 
 void PhysicsWorld::Unplace(Collider& c) {

@@ -13,8 +13,6 @@
 #include <vector>
 
 class btCollisionObject;
-class btVector3;
-struct btDbvtProxy;
 
 namespace tw {
 
@@ -172,8 +170,6 @@ private:
     // Recomputes the world volume from the object's transform; says whether it moved (1) or resized (2).
     int UpdateVolume(Collider& c);
     void PlaceStandalone(Collider& c, bool adding);
-    // New bounds for a standalone collider's broad phase proxy (grown by the contact threshold).
-    void MoveProxy(btDbvtProxy& proxy, const btVector3& low, const btVector3& high);
     void FlushDirtyBodies();
     void MarkDirty(Rigidbody& body);
 

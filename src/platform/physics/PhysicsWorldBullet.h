@@ -71,10 +71,6 @@ struct PhysicsWorld::Bullet {
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
 };
 
-// How far a moving collider's broad phase leaf reaches beyond its bounds: a walking character leaves its
-// leaf every few steps instead of every step.
-constexpr float LEAF_MARGIN = 0.5f;
-
 // Calls f with the proxy of every broad phase leaf that touches the volume: a plain walk of both of the
 // broad phase's trees, cheaper than its callback interface for the many small queries of movers, and
 // without allocating.
