@@ -1,6 +1,7 @@
 #include "app/session/GameSession.h"
 
 #include "app/session/GameHooks.h"
+#include "game/GameContentChecks.h"
 #include "game/GameTypes.h"
 #include "game/army/PlayerController.h"
 #include "game/presentation/AnimEvents.h"
@@ -31,6 +32,10 @@ GameSession::GameSession(SessionOptions options) : m_Options(std::move(options))
     AnimationSystem(m_Animators).Validate(*m_Content);
     ValidateButtons(*m_Content);
     ValidateAnimEvents(*m_Content);
+    ValidateGameContent(*m_Content);
+    // The physics section is read whole here too, so a fault in it stops the run before anything is stored.
+    PhysicsWorld().ConfigureFromManifest(m_Content->Manifest(), m_Content->Layers(),
+                                         (m_Options.contentDir / "game.json").string());
     std::filesystem::create_directories(m_Options.dataDir);
     m_Settings = SettingsStore::OpenForGame(m_Options.dataDir / "settings.db");
     if (m_Options.clockStart) {

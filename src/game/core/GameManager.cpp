@@ -256,7 +256,7 @@ void GameManager::Reflect(tw::TypeBuilder<GameManager>& t) {
     t.Field("m_AmountOfFarms", &GameManager::m_AmountOfFarms).Range(0, 100000);
     t.Field("m_PFFarmArea", &GameManager::m_PFFarmArea);
     t.Field("m_FirstFarmAreaSpawnPoint", &GameManager::m_FirstFarmAreaSpawnPoint);
-    t.Field("m_FarmsPerRow", &GameManager::m_FarmsPerRow);
+    t.Field("m_FarmsPerRow", &GameManager::m_FarmsPerRow).Range(1, 100000);
     t.Field("m_FarmDistanceX", &GameManager::m_FarmDistanceX);
     t.Field("m_FarmDistanceZ", &GameManager::m_FarmDistanceZ);
     t.Field("m_DelayTillGameOverScreen", &GameManager::m_DelayTillGameOverScreen).Range(0, 3600);
