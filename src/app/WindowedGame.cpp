@@ -1,5 +1,6 @@
 #include "app/WindowedGame.h"
 
+#include "app/OutputFiles.h"
 #include "platform/backend/GlRenderer.h"
 #include "platform/backend/Screenshot.h"
 #include "platform/backend/SdlAudio.h"
@@ -15,6 +16,8 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <cstdlib>
+#include <iostream>
 #include <map>
 
 namespace tw {
@@ -51,21 +54,14 @@ private:
     SdlHaptics m_Haptics;
 };
 
-void SetKey(InputState& input, tw::Key key, const BackendInput& b, BackendKey from) {
-    // A tap shorter than a frame still counts as a press.
-    if (b.Pressed(from) && !b.Held(from)) {
-        input.SetKey(key, true);
-    }
-    input.SetKey(key, b.Held(from));
-}
-
+// Every press counts, also a tap that goes down and up between two frames.
 void SetKeys(InputState& input, const BackendInput& b) {
-    SetKey(input, tw::Key::A, b, BackendKey::A);
-    SetKey(input, tw::Key::C, b, BackendKey::C);
-    SetKey(input, tw::Key::D, b, BackendKey::D);
-    SetKey(input, tw::Key::U, b, BackendKey::U);
-    SetKey(input, tw::Key::Escape, b, BackendKey::Escape);
-    SetKey(input, tw::Key::F12, b, BackendKey::F12);
+    input.ReportKey(tw::Key::A, b.Presses(BackendKey::A), b.Held(BackendKey::A));
+    input.ReportKey(tw::Key::C, b.Presses(BackendKey::C), b.Held(BackendKey::C));
+    input.ReportKey(tw::Key::D, b.Presses(BackendKey::D), b.Held(BackendKey::D));
+    input.ReportKey(tw::Key::U, b.Presses(BackendKey::U), b.Held(BackendKey::U));
+    input.ReportKey(tw::Key::Escape, b.Presses(BackendKey::Escape), b.Held(BackendKey::Escape));
+    input.ReportKey(tw::Key::F12, b.Presses(BackendKey::F12), b.Held(BackendKey::F12));
 }
 
 // "Tap to continue" over a dimmed screen after the app comes back.
@@ -198,24 +194,30 @@ int RunWindowed(SessionOptions sessionOptions, const WindowOptions& options) {
             session.Frame(dt);
         }
         ++frames;
-        const bool screenshotNow = in.Pressed(BackendKey::F12) || (options.screenshotAfterFrames > 0 &&
-                                                                   frames >= options.screenshotAfterFrames);
-        if (screenshotNow) {
+        const bool screenshotRun =
+            options.screenshotAfterFrames > 0 && frames >= options.screenshotAfterFrames;
+        if (screenshotRun || input.KeyPressed(Key::F12)) {
             std::string file = options.screenshotFile;
-            if (file.empty() || options.screenshotAfterFrames == 0) {
+            if (file.empty() || !screenshotRun) {
+                // Each press gets a file of its own, also several within one second.
                 std::string stamp = FormatUtc(session.Clock().Now());
                 std::replace(stamp.begin(), stamp.end(), ' ', '_');
                 std::replace(stamp.begin(), stamp.end(), ':', '-');
-                file = (sessionOptions.dataDir / ("screenshot-" + stamp + ".png")).string();
+                file = NextFreeFile(sessionOptions.dataDir, "screenshot-" + stamp, ".png").string();
             }
-            if (WriteScreenshotPng(file, window.DrawableSize())) {
+            const bool written = WriteScreenshotPng(file, window.DrawableSize());
+            if (written) {
                 LogInfo("screenshot written to " + file);
             } else {
                 LogError("cannot write the screenshot " + file);
             }
-            if (options.screenshotAfterFrames > 0) {
+            if (screenshotRun) {
                 session.Quit();
-                break;
+                if (!written) {
+                    std::cerr << "tarnwick: cannot write the screenshot " << file << "\n";
+                    return EXIT_FAILURE;
+                }
+                return EXIT_SUCCESS;
             }
         }
         window.SwapBuffers();

@@ -1,3 +1,5 @@
+#include "app/FlagChecks.h"
+#include "app/OutputFiles.h"
 #include "app/WindowedGame.h"
 #include "app/session/GameSession.h"
 #include "app/session/ScenarioRunner.h"
@@ -7,11 +9,15 @@
 #include "platform/storage/SettingsStore.h"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -22,18 +28,78 @@ struct Flags {
     std::string dataDir;
     std::string contentDir = TW_DEFAULT_CONTENT_DIR;
     std::uint64_t seed = 0;
-    std::string logLevel = "info";
+    spdlog::level::level_enum logLevel = spdlog::level::info;
     bool dev = false;
     int width = 540;
     int height = 960;
     bool fullscreen = false;
     long screenshotAfterFrames = 0;
     std::string screenshot;
+    std::string publisher = "ready";
 };
 
-spdlog::level::level_enum LevelFromName(const std::string& name) {
-    const auto level = spdlog::level::from_str(name);
-    return level;
+// Headless runs stop on their own: about 46 hours of game time at most.
+constexpr std::uint64_t MAX_FRAMES = 10'000'000;
+
+// A whole number flag, checked before the game starts: the message says what the flag accepts.
+template <class T>
+CLI::Option* AddWholeNumber(CLI::App& app, const char* name, T& value, std::uint64_t min, std::uint64_t max,
+                            const char* help) {
+    return app
+        .add_option_function<std::string>(
+            name,
+            [&value, min, max](const std::string& text) {
+                value = static_cast<T>(*tw::ReadWholeNumber(text, min, max));
+            },
+            help)
+        ->check(CLI::Validator(
+            [min, max](const std::string& text) {
+                return tw::ReadWholeNumber(text, min, max)
+                           ? std::string()
+                           : "expected " + tw::DescribeWholeNumber(min, max) + ", got \"" + text + "\"";
+            },
+            "N"));
+}
+
+// A folder or file flag that must name something.
+CLI::Validator Named(const char* what, bool (*exists)(const std::filesystem::path&)) {
+    return CLI::Validator(
+        [what, exists](const std::string& text) {
+            if (text.empty()) {
+                return std::string("expected ") + what + ", got an empty name";
+            }
+            if (exists(text)) {
+                return std::string();
+            }
+            std::error_code ec;
+            return std::string("expected ") + what + ", got \"" + text + "\"" +
+                   (std::filesystem::exists(text, ec) ? " (something else is there)" : " (not found)");
+        },
+        what);
+}
+
+bool IsDirectory(const std::filesystem::path& p) {
+    std::error_code ec;
+    return std::filesystem::is_directory(p, ec);
+}
+bool IsFile(const std::filesystem::path& p) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(p, ec);
+}
+bool IsDirectoryOrAbsent(const std::filesystem::path& p) {
+    std::error_code ec;
+    return !std::filesystem::exists(p, ec) || std::filesystem::is_directory(p, ec);
+}
+
+// Seconds until the publisher SDK is ready: a plain number from 0 to a day.
+std::optional<double> PublisherSeconds(const std::string& text) {
+    double seconds = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !(seconds >= 0.0) ||
+        seconds > 86400.0) {
+        return std::nullopt;
+    }
+    return seconds;
 }
 
 // A scenario must never touch the player's own save: it gets a scratch directory unless told otherwise.
@@ -54,9 +120,23 @@ int RunHeadless(const Flags& flags, const std::filesystem::path& dataDir) {
     options.dataDir = dataDir;
     options.seed = flags.seed;
     options.dev = flags.dev;
+    if (flags.publisher == "never") {
+        options.publisher = tw::SessionOptions::PublisherReadiness::Never;
+    } else if (flags.publisher == "missing") {
+        options.publisher = tw::SessionOptions::PublisherReadiness::Missing;
+    } else if (flags.publisher != "ready") {
+        options.publisher = tw::SessionOptions::PublisherReadiness::Later;
+        options.publisherReadySeconds = *PublisherSeconds(flags.publisher);
+    }
     if (!flags.scenario.empty()) {
-        const tw::Json scenario = tw::ContentLibrary::ParseFile(flags.scenario, flags.scenario);
-        tw::ScenarioRunner runner(scenario, flags.scenario, options);
+        tw::Json scenario;
+        try {
+            scenario = tw::ContentLibrary::ParseFile(flags.scenario, flags.scenario);
+        } catch (const tw::SceneDataError& e) {
+            std::cerr << "tarnwick: bad scenario file: " << e.what() << "\n";
+            return EXIT_FAILURE;
+        }
+        tw::ScenarioRunner runner(std::move(scenario), flags.scenario, options);
         return runner.Run(std::cout, std::cerr);
     }
     options.clockStart = tw::UtcTime::FromCivil(2026, 1, 1, 9, 0, 0);
@@ -77,21 +157,59 @@ int main(int argc, char** argv) {
     CLI::App app{"Tarnwick: lead your army, farm at home, hold the gate."};
     app.add_flag("--headless", flags.headless, "Run without a window");
     app.add_option("--scenario", flags.scenario, "Run a scenario file headless (see docs/scenarios.md)")
-        ->check(CLI::ExistingFile);
-    app.add_option("--frames", flags.frames, "Frames to run headless without a scenario")
-        ->check(CLI::NonNegativeNumber);
-    app.add_option("--data-dir", flags.dataDir, "Where the stored settings, log and analytics live");
-    app.add_option("--content-dir", flags.contentDir, "The scene data")->check(CLI::ExistingDirectory);
-    app.add_option("--seed", flags.seed, "The random seed");
-    app.add_option("--log-level", flags.logLevel, "trace, debug, info, warn, error or off");
-    app.add_flag("--dev", flags.dev, "Developer keys (A adds a character, D damages the last one)");
-    app.add_option("--width", flags.width, "Window width")->check(CLI::Range(180, 8192));
-    app.add_option("--height", flags.height, "Window height")->check(CLI::Range(320, 8192));
+        ->check(Named("a scenario file", IsFile));
+    AddWholeNumber(app, "--frames", flags.frames, 0, MAX_FRAMES, "Frames to run headless without a scenario");
+    app.add_option("--data-dir", flags.dataDir, "Where the stored settings, log and analytics live")
+        ->check(Named("a folder", IsDirectoryOrAbsent));
+    app.add_option("--content-dir", flags.contentDir, "The scene data")
+        ->check(Named("a folder", IsDirectory));
+    AddWholeNumber(app, "--seed", flags.seed, 0, UINT64_MAX, "The random seed");
+    app.add_option_function<std::string>(
+           "--log-level", [&flags](const std::string& text) { flags.logLevel = *tw::ReadLogLevel(text); },
+           std::string(tw::LOG_LEVEL_NAMES) + " (default info)")
+        ->check(CLI::Validator(
+            [](const std::string& text) {
+                return tw::ReadLogLevel(text)
+                           ? std::string()
+                           : std::string("expected ") + tw::LOG_LEVEL_NAMES + ", got \"" + text + "\"";
+            },
+            "LEVEL"));
+    app.add_flag("--dev", flags.dev, "Developer keys: A refills the army by one, D knocks out the last one");
+    AddWholeNumber(app, "--width", flags.width, 180, 8192, "Window width");
+    AddWholeNumber(app, "--height", flags.height, 320, 8192, "Window height");
     app.add_flag("--fullscreen", flags.fullscreen, "Start in full screen (Alt+Enter toggles)");
-    app.add_option("--screenshot-after-frames", flags.screenshotAfterFrames,
-                   "Write a screenshot after N frames and exit");
-    app.add_option("--screenshot", flags.screenshot, "The PNG file for --screenshot-after-frames");
-    CLI11_PARSE(app, argc, argv);
+    CLI::Option* after = AddWholeNumber(app, "--screenshot-after-frames", flags.screenshotAfterFrames, 1,
+                                        MAX_FRAMES, "Write a screenshot after N frames and exit");
+    app.add_option("--screenshot", flags.screenshot, "The PNG file for --screenshot-after-frames")
+        ->check(CLI::Validator(
+            [](const std::string& text) {
+                const auto problem = tw::OutputFileProblem(text);
+                return problem ? "cannot write a PNG there: " + *problem : std::string();
+            },
+            "FILE"))
+        ->needs(after);
+    app.add_option("--publisher", flags.publisher,
+                   "Headless: the publisher analytics SDK is ready, never, missing, or ready after SECONDS")
+        ->check(CLI::Validator(
+            [](const std::string& text) {
+                return text == "ready" || text == "never" || text == "missing" || PublisherSeconds(text)
+                           ? std::string()
+                           : "expected ready, never, missing or seconds from 0 to 86400, got \"" + text +
+                                 "\"";
+            },
+            "WHEN"));
+    try {
+        app.parse(argc, argv);
+        if ((flags.headless || !flags.scenario.empty()) && after->count() > 0) {
+            throw CLI::ValidationError("--screenshot-after-frames",
+                                       "a screenshot needs the window, not --headless");
+        }
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "tarnwick: " << e.what() << " (see --help)\n";
+        return 2;
+    }
     if (!flags.scenario.empty()) {
         flags.headless = true;
     }
@@ -108,7 +226,7 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(dataDir);
         // Before the log or the store is touched: a second copy must change nothing of the first one's.
         const tw::DataDirLock lock(dataDir);
-        tw::InitLog(dataDir / "tarnwick.log", LevelFromName(flags.logLevel));
+        tw::InitLog(dataDir / "tarnwick.log", flags.logLevel);
         if (flags.headless) {
             return RunHeadless(flags, dataDir);
         }

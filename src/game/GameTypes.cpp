@@ -1,5 +1,6 @@
 #include "game/GameTypes.h"
 
+#include "game/analytics/AnalyticsTypes.h"
 #include "game/army/ArmyTypes.h"
 #include "game/battle/BattleTypes.h"
 #include "game/core/CoreTypes.h"
@@ -10,6 +11,7 @@
 
 void RegisterGameTypes(tw::TypeRegistry& registry) {
     RegisterCoreTypes(registry);
+    RegisterAnalyticsTypes(registry);
     RegisterArmyTypes(registry);
     RegisterFarmingTypes(registry);
     RegisterPresentationTypes(registry);

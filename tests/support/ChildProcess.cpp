@@ -28,7 +28,7 @@ std::optional<std::string> FindOnPath(const std::string& program) {
     return std::nullopt;
 }
 
-ChildResult RunChild(const std::vector<std::string>& args) {
+ChildResult RunChild(const std::vector<std::string>& args, bool withErrors) {
     std::vector<std::string> env;
     std::string asanOptions = "ASAN_OPTIONS=";
     for (char** e = environ; *e != nullptr; ++e) {
@@ -61,6 +61,9 @@ ChildResult RunChild(const std::vector<std::string>& args) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    if (withErrors) {
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+    }
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());

@@ -8,9 +8,11 @@
 #include "platform/core/Reflection.h"
 #include "platform/core/Transform.h"
 #include "platform/graphics/GraphicsComponents.h"
+#include "platform/services/JsonLinesAnalytics.h"
 #include "platform/ui/UiComponents.h"
 
 #include <algorithm>
+#include <fstream>
 #include <glm/geometric.hpp>
 #include <optional>
 #include <utility>
@@ -44,6 +46,20 @@ void InstallGameScenarioHooks() {
                 return std::nullopt;
             }
             return DumpRecord(*ValueTypeOf<Player>().Record(), &*PlayerData::m_Player);
+        });
+        // The analytics file's events in order, one object per line: "analytics.3.name".
+        reader.AddRoot("analytics", []() -> std::optional<Json> {
+            Engine* engine = Engine::TryGet();
+            if (engine == nullptr) {
+                return std::nullopt;
+            }
+            std::ifstream in(engine->Settings().File().parent_path() / std::string(ANALYTICS_FILE_NAME));
+            Json events = Json::array();
+            std::string line;
+            while (std::getline(in, line)) {
+                events.push_back(Json::parse(line, nullptr, false));
+            }
+            return events;
         });
         // The file of characters: "army.gaps.2" is the distance from character 3 to character 2.
         reader.AddRoot("army", []() -> std::optional<Json> {

@@ -1,6 +1,7 @@
 #include "app/session/GameSession.h"
 
 #include "app/session/GameHooks.h"
+#include "game/GameContentChecks.h"
 #include "game/GameTypes.h"
 #include "game/army/PlayerController.h"
 #include "game/presentation/AnimEvents.h"
@@ -31,6 +32,10 @@ GameSession::GameSession(SessionOptions options) : m_Options(std::move(options))
     AnimationSystem(m_Animators).Validate(*m_Content);
     ValidateButtons(*m_Content);
     ValidateAnimEvents(*m_Content);
+    ValidateGameContent(*m_Content);
+    // The physics section is read whole here too, so a fault in it stops the run before anything is stored.
+    PhysicsWorld().ConfigureFromManifest(m_Content->Manifest(), m_Content->Layers(),
+                                         (m_Options.contentDir / "game.json").string());
     std::filesystem::create_directories(m_Options.dataDir);
     m_Settings = SettingsStore::OpenForGame(m_Options.dataDir / "settings.db");
     if (m_Options.clockStart) {
@@ -56,6 +61,20 @@ void GameSession::StartEngine() {
     m_Publisher = std::make_unique<JsonLinesPublisherAnalytics>(*m_AnalyticsFile);
     m_Service = std::make_unique<JsonLinesServiceAnalytics>(*m_AnalyticsFile);
     services.publisherAnalytics = m_Publisher.get();
+    m_PublisherWait = -1.0;
+    switch (m_Options.publisher) {
+    case SessionOptions::PublisherReadiness::Ready:
+        m_Publisher->Initialize();
+        break;
+    case SessionOptions::PublisherReadiness::Later:
+        m_PublisherWait = m_Options.publisherReadySeconds;
+        break;
+    case SessionOptions::PublisherReadiness::Never:
+        break;
+    case SessionOptions::PublisherReadiness::Missing:
+        services.publisherAnalytics = nullptr;
+        break;
+    }
     services.serviceAnalytics = m_Service.get();
     services.input = &m_Input;
     m_Input = InputState{};
@@ -92,6 +111,13 @@ void GameSession::Boot() {
 
 void GameSession::Frame(float realSeconds) {
     if (m_Engine && !m_Paused) {
+        if (m_PublisherWait >= 0.0) {
+            m_PublisherWait -= realSeconds;
+            if (m_PublisherWait < 0.0) {
+                // Its initialised event comes between frames, on the main thread.
+                m_Publisher->Initialize();
+            }
+        }
         m_Engine->Frame(realSeconds);
     }
 }
@@ -113,8 +139,11 @@ void GameSession::Quit() {
     m_Paused = false;
 }
 
-void GameSession::Relaunch() {
+void GameSession::Relaunch(double closedSeconds) {
     Quit();
+    if (m_SimulatedClock != nullptr) {
+        m_SimulatedClock->Jump(closedSeconds);
+    }
     // A closed app keeps nothing but its stored settings: reopen the store as a new process would.
     m_Settings.reset();
     m_Settings = SettingsStore::OpenForGame(m_Options.dataDir / "settings.db");

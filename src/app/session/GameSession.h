@@ -30,6 +30,11 @@ struct SessionOptions {
     // Machine services from the windowed backend; headless ones are used for whatever is null.
     IHaptics* haptics = nullptr;
     IAudioMixer* audioMixer = nullptr;
+    // The publisher analytics SDK: ready on the first frame, ready after publisherReadySeconds of real
+    // time (its initialised event then), never ready, or missing altogether.
+    enum class PublisherReadiness { Ready, Later, Never, Missing };
+    PublisherReadiness publisher = PublisherReadiness::Ready;
+    double publisherReadySeconds = 0.0;
 };
 
 // One run of the game on a data directory: its content, stored settings, services, engine and engine
@@ -48,8 +53,9 @@ public:
     bool IsPaused() const { return m_Paused; }
     // Sends the quit callbacks and shuts the engine down.
     void Quit();
-    // Quits, then starts again on the same data directory with no state kept in memory.
-    void Relaunch();
+    // Quits, then starts again on the same data directory with no state kept in memory; a simulated wall
+    // clock moves on by closedSeconds in between (the time the app stayed closed).
+    void Relaunch(double closedSeconds = 0.0);
     bool IsRunning() const { return m_Engine != nullptr; }
 
     Engine& GetEngine() { return *m_Engine; }
@@ -85,6 +91,8 @@ private:
     std::unique_ptr<Engine> m_Engine;
     std::vector<std::function<void(Engine&)>> m_BootHooks;
     bool m_Paused = false;
+    // Real seconds until the publisher SDK becomes ready (PublisherReadiness::Later).
+    double m_PublisherWait = -1.0;
 };
 
 // Registers the engine's and the game's component types (once per process).

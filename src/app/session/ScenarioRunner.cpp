@@ -2,8 +2,11 @@
 
 #include "platform/text/DateTimeText.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
+#include <map>
 #include <ostream>
 #include <set>
 
@@ -16,6 +19,27 @@ const std::set<std::string, std::less<>> STEP_KINDS = {
     "joystick", "walk_to", "press",           "wait",           "wait_until", "clock", "app",
     "dump",     "expect",  "expect_at_least", "expect_at_most", "frames"};
 const std::set<std::string, std::less<>> STEP_OPTIONS = {"seconds", "within", "timeout", "to"};
+const std::map<std::string, std::set<std::string, std::less<>>, std::less<>> STEP_OPTION_KINDS = {
+    {"seconds", {"joystick", "app"}},
+    {"within", {"walk_to"}},
+    {"timeout", {"walk_to", "wait_until"}},
+    {"to", {"dump"}}};
+
+// The ranges numbers in a scenario are checked against before the game starts.
+constexpr double MAX_SECONDS = 86400.0;  // one day of game time per step
+constexpr double MAX_CLOCK_JUMP = 3.2e9; // about a hundred years either way
+constexpr double MAX_DISTANCE = 10000.0; // world units
+constexpr double MIN_FRAME_TIME = 0.001; // seconds
+constexpr double MAX_FRAME_TIME = 1.0;
+constexpr std::uint64_t MAX_FRAMES = 10'000'000;
+
+bool NumberIn(const Json& value, double min, double max) {
+    if (!value.is_number()) {
+        return false;
+    }
+    const double v = value.get<double>();
+    return std::isfinite(v) && v >= min && v <= max;
+}
 
 bool NumbersEqual(double a, double b) {
     return std::abs(a - b) <= 1e-5 * std::max(1.0, std::abs(b));
@@ -112,49 +136,119 @@ bool ScenarioRunner::Compare(const Json& expectations, int mode, std::string& fa
     return true;
 }
 
-int ScenarioRunner::Run(std::ostream& out, std::ostream& err) {
+std::string ScenarioRunner::CheckStep(std::size_t index, const Json& step) const {
+    auto problem = [&](const std::string& message) { return Describe(index, step) + ": " + message; };
+    if (!step.is_object()) {
+        return problem("a step is an object");
+    }
+    int kinds = 0;
+    std::string kind;
+    for (const auto& [key, value] : step.items()) {
+        if (STEP_KINDS.count(key) != 0) {
+            ++kinds;
+            kind = key;
+        } else if (STEP_OPTIONS.count(key) == 0) {
+            return problem("unknown key \"" + key + "\"");
+        }
+    }
+    if (kinds != 1) {
+        return problem("a step has exactly one kind");
+    }
+    // Each option belongs to the kinds that read it; anywhere else it would be silently ignored.
+    for (const auto& [option, kindsTaking] : STEP_OPTION_KINDS) {
+        if (step.contains(option) && kindsTaking.count(kind) == 0) {
+            return problem(kind + " does not take \"" + option + "\"");
+        }
+    }
+    const std::string seconds = "from 0 to " + std::to_string(static_cast<long>(MAX_SECONDS));
+    if (kind == "app" && step.contains("seconds")) {
+        if (step["app"] != "relaunch") {
+            return problem("only a relaunch takes \"seconds\" (how long the app stays closed)");
+        }
+        if (!NumberIn(step["seconds"], 0.0, MAX_CLOCK_JUMP)) {
+            return problem("seconds takes how long the app stays closed, from 0 to " +
+                           std::to_string(static_cast<long long>(MAX_CLOCK_JUMP)));
+        }
+    } else if (step.contains("seconds") && !NumberIn(step["seconds"], 0.0, MAX_SECONDS)) {
+        return problem("seconds takes game seconds " + seconds);
+    }
+    if (step.contains("timeout") && !NumberIn(step["timeout"], 0.0, MAX_SECONDS)) {
+        return problem("timeout takes game seconds " + seconds);
+    }
+    if (step.contains("within") && !NumberIn(step["within"], 0.0, MAX_DISTANCE)) {
+        return problem("within takes a distance from 0 to " +
+                       std::to_string(static_cast<long>(MAX_DISTANCE)));
+    }
+    if (step.contains("to") && (!step["to"].is_string() || step["to"].get<std::string>().empty())) {
+        return problem("to takes a file path");
+    }
+    const Json& value = step[kind];
+    if (kind == "joystick") {
+        if (!value.is_array() || value.size() != 2 || !NumberIn(value[0], -1.0, 1.0) ||
+            !NumberIn(value[1], -1.0, 1.0)) {
+            return problem("joystick takes [x, y], each from -1 to 1");
+        }
+    } else if (kind == "frames") {
+        if (!value.is_number_unsigned() || value.get<std::uint64_t>() > MAX_FRAMES) {
+            return problem("frames takes a count from 0 to " + std::to_string(MAX_FRAMES));
+        }
+    } else if (kind == "wait") {
+        if (!NumberIn(value, 0.0, MAX_SECONDS)) {
+            return problem("wait takes game seconds " + seconds);
+        }
+    } else if (kind == "clock") {
+        if (!NumberIn(value, -MAX_CLOCK_JUMP, MAX_CLOCK_JUMP)) {
+            return problem("clock takes seconds to jump (negative: back), at most " +
+                           std::to_string(static_cast<long long>(MAX_CLOCK_JUMP)) + " either way");
+        }
+    } else if (kind == "app") {
+        const std::string what = value.is_string() ? value.get<std::string>() : "";
+        if (what != "pause" && what != "resume" && what != "quit" && what != "relaunch") {
+            return problem("app takes \"pause\", \"resume\", \"quit\" or \"relaunch\"");
+        }
+    } else if (kind == "press" || kind == "walk_to") {
+        if (!value.is_string() || value.get<std::string>().empty()) {
+            return problem(kind + " takes an object path");
+        }
+    } else if (kind == "dump") {
+        if (!value.is_array() ||
+            !std::all_of(value.begin(), value.end(), [](const Json& p) { return p.is_string(); })) {
+            return problem("dump takes an array of state paths");
+        }
+    } else if (!value.is_object()) {
+        return problem(kind + " takes an object of path: value");
+    }
+    return {};
+}
+
+std::string ScenarioRunner::Check() {
     if (!m_Scenario.is_object() || !m_Scenario.contains("steps") || !m_Scenario["steps"].is_array()) {
-        err << m_Label << ": a scenario is an object with a \"steps\" array\n";
-        return 1;
+        return m_Label + ": a scenario is an object with a \"steps\" array";
     }
     for (const auto& [key, value] : m_Scenario.items()) {
-        if (key != "seed" && key != "clock" && key != "frame_time" && key != "settings" && key != "steps") {
-            err << m_Label << ": unknown key \"" << key << "\"\n";
-            return 1;
+        if (key != "seed" && key != "clock" && key != "frame_time" && key != "settings" && key != "steps" &&
+            key != "publisher") {
+            return m_Label + ": unknown key \"" + key + "\"";
         }
     }
     const Json& steps = m_Scenario["steps"];
     for (std::size_t i = 0; i < steps.size(); ++i) {
-        const Json& step = steps[i];
-        int kinds = 0;
-        if (!step.is_object()) {
-            err << Describe(i, step) << ": a step is an object\n";
-            return 1;
-        }
-        for (const auto& [key, value] : step.items()) {
-            if (STEP_KINDS.count(key) != 0) {
-                ++kinds;
-            } else if (STEP_OPTIONS.count(key) == 0) {
-                err << Describe(i, step) << ": unknown key \"" << key << "\"\n";
-                return 1;
-            }
-        }
-        if (kinds != 1) {
-            err << Describe(i, step) << ": a step has exactly one kind\n";
-            return 1;
+        if (std::string problem = CheckStep(i, steps[i]); !problem.empty()) {
+            return problem;
         }
     }
     if (m_Scenario.contains("seed")) {
         if (!m_Scenario["seed"].is_number_unsigned()) {
-            err << m_Label << ": seed must be a non-negative integer\n";
-            return 1;
+            return m_Label + ": seed must be a whole number from 0 to 18446744073709551615";
         }
         m_Options.seed = m_Scenario["seed"].get<std::uint64_t>();
     }
     if (m_Scenario.contains("frame_time")) {
-        if (!m_Scenario["frame_time"].is_number() || m_Scenario["frame_time"].get<double>() <= 0.0) {
-            err << m_Label << ": frame_time must be a positive number of seconds\n";
-            return 1;
+        // Checked as the float it becomes: far shorter frames would be zero or never add up to a second.
+        if (!NumberIn(m_Scenario["frame_time"], MIN_FRAME_TIME, MAX_FRAME_TIME)) {
+            return m_Label + ": frame_time must be seconds from " +
+                   FloatText(static_cast<float>(MIN_FRAME_TIME)) + " to " +
+                   FloatText(static_cast<float>(MAX_FRAME_TIME));
         }
         m_FrameTime = m_Scenario["frame_time"].get<float>();
     }
@@ -163,32 +257,64 @@ int ScenarioRunner::Run(std::ostream& out, std::ostream& err) {
         auto start =
             m_Scenario["clock"].is_string() ? ParseUtc(m_Scenario["clock"].get<std::string>()) : std::nullopt;
         if (!start) {
-            err << m_Label << ": clock must read \"YYYY-MM-DD HH:MM:SS\" (UTC)\n";
-            return 1;
+            return m_Label + ": clock must read \"YYYY-MM-DD HH:MM:SS\" (UTC)";
         }
         m_Options.clockStart = *start;
     }
-
-    m_Session = std::make_unique<GameSession>(m_Options);
+    if (m_Scenario.contains("publisher")) {
+        const Json& publisher = m_Scenario["publisher"];
+        using Readiness = SessionOptions::PublisherReadiness;
+        if (publisher == "ready") {
+            m_Options.publisher = Readiness::Ready;
+        } else if (publisher == "never") {
+            m_Options.publisher = Readiness::Never;
+        } else if (publisher == "missing") {
+            m_Options.publisher = Readiness::Missing;
+        } else if (NumberIn(publisher, 0.0, MAX_SECONDS)) {
+            m_Options.publisher = Readiness::Later;
+            m_Options.publisherReadySeconds = publisher.get<double>();
+        } else {
+            return m_Label + ": publisher must be \"ready\", \"never\", \"missing\" or seconds from 0 to " +
+                   std::to_string(static_cast<long>(MAX_SECONDS)) + " until ready";
+        }
+    }
     if (m_Scenario.contains("settings")) {
         const Json& settings = m_Scenario["settings"];
         if (!settings.is_object()) {
-            err << m_Label << ": settings must be an object of key: int or string\n";
-            return 1;
+            return m_Label + ": settings must be an object of key: int or string";
         }
         for (const auto& [key, value] : settings.items()) {
-            if (value.is_number_integer()) {
-                const auto v = value.get<long long>();
-                if (v < INT32_MIN || v > INT32_MAX) {
-                    err << m_Label << ": setting " << key << " does not fit a 32-bit integer\n";
-                    return 1;
-                }
-                m_Session->Settings().SetInt(key, static_cast<int>(v));
-            } else if (value.is_string()) {
+            const bool fits = value.is_number_unsigned()
+                                  ? value.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT32_MAX)
+                                  : value.is_number_integer() && value.get<std::int64_t>() >= INT32_MIN &&
+                                        value.get<std::int64_t>() <= INT32_MAX;
+            if (value.is_number_integer() && !fits) {
+                return m_Label + ": settings." + key + ": " + value.dump() +
+                       " does not fit a 32-bit integer (-2147483648 to 2147483647)";
+            }
+            if (!value.is_number_integer() && !value.is_string()) {
+                return m_Label + ": settings." + key + ": must be an integer or a string, not " +
+                       value.dump();
+            }
+        }
+    }
+    return {};
+}
+
+int ScenarioRunner::Run(std::ostream& out, std::ostream& err) {
+    if (std::string problem = Check(); !problem.empty()) {
+        err << problem << "\n";
+        return 1;
+    }
+    const Json& steps = m_Scenario["steps"];
+
+    m_Session = std::make_unique<GameSession>(m_Options);
+    if (m_Scenario.contains("settings")) {
+        for (const auto& [key, value] : m_Scenario["settings"].items()) {
+            if (value.is_string()) {
                 m_Session->Settings().SetString(key, value.get<std::string>());
             } else {
-                err << m_Label << ": setting " << key << " must be an integer or a string\n";
-                return 1;
+                m_Session->Settings().SetInt(key, static_cast<int>(value.get<std::int64_t>()));
             }
         }
     }
@@ -260,7 +386,10 @@ bool ScenarioRunner::RunStep(std::size_t index, const Json& step, std::ostream& 
             m_Session->Quit();
             m_Quit = true;
         } else if (what == "relaunch") {
-            m_Session->Relaunch();
+            if (step.contains("seconds") && !step["seconds"].is_number()) {
+                return fail("relaunch takes the seconds the app stays closed");
+            }
+            m_Session->Relaunch(step.value("seconds", 0.0));
         } else {
             return fail("app takes \"pause\", \"resume\", \"quit\" or \"relaunch\"");
         }

@@ -31,6 +31,9 @@ public:
     int Run(std::ostream& out, std::ostream& err);
 
 private:
+    // What is wrong with the scenario file, checked whole before the game starts; empty when nothing.
+    std::string Check();
+    std::string CheckStep(std::size_t index, const Json& step) const;
     bool RunStep(std::size_t index, const Json& step, std::ostream& out, std::ostream& err);
     void Frames(double seconds);
     bool Compare(const Json& expectations, int mode, std::string& failure);

@@ -1,5 +1,6 @@
 #include "game/core/GameManager.h"
 
+#include "game/analytics/AnalitycsController.h"
 #include "game/army/CharController.h"
 #include "game/army/PlayerController.h"
 #include "game/battle/BuildingsManager.h"
@@ -20,6 +21,18 @@
 #include <glm/vec3.hpp>
 
 namespace {
+
+// The battle number the analytics events name: the wave controller's, 0 without one.
+int CurrentBattleNumber() {
+    const WaveController* waves = WaveController::m_Instance.Get();
+    return waves != nullptr ? waves->GetCurrentBattleId() : 0;
+}
+
+void SendProgression(AnalitycsController::E_ProgressionStatus status, int battle) {
+    if (AnalitycsController* analytics = AnalitycsController::m_Instance.Get()) {
+        analytics->CallProgressionEvent(status, "Level " + tw::FormatInt(battle));
+    }
+}
 
 // The main base's m_DefeatCameraPosition, through its reflected fields until the main base is here to be
 // read directly. None without a main base.
@@ -170,8 +183,7 @@ void GameManager::BeginBattle() {
         army->ShowHandheldWeapons();
     }
     DisableObjectsInBattle(true);
-    // AnalitycsController.m_Instance->CallProgressionEvent(Start, "Level " + WaveController
-    // m_CurrentBattleId) once analytics and the waves exist.
+    SendProgression(AnalitycsController::E_ProgressionStatus::Start, CurrentBattleNumber());
 }
 
 void GameManager::EndBattle(bool gameWon) {
@@ -198,9 +210,8 @@ tw::Routine GameManager::IE_EndBattle(bool gameWon) {
     }
     co_await tw::WaitForSeconds(m_DelayTillGameOverScreen);
     if (gameWon) {
-        // The wave controller has already advanced the battle number, so "Level " + (m_CurrentBattleId - 1)
-        // names the battle just won:
-        // AnalitycsController.m_Instance->CallProgressionEvent(Complete, that text) once analytics exist.
+        // The wave controller has already advanced the battle number: one less names the battle just won.
+        SendProgression(AnalitycsController::E_ProgressionStatus::Complete, CurrentBattleNumber() - 1);
         // Looked up again after the wait: the army or the HUD may have gone meanwhile.
         if (PlayerController* army = PlayerController::instance.Get()) {
             army->StartDancing();
@@ -215,8 +226,7 @@ tw::Routine GameManager::IE_EndBattle(bool gameWon) {
         }
     } else {
         m_GameLostEvent.Invoke();
-        // AnalitycsController.m_Instance->CallProgressionEvent(Fail, "Level " + m_CurrentBattleId) once
-        // analytics exist.
+        SendProgression(AnalitycsController::E_ProgressionStatus::Fail, CurrentBattleNumber());
         if (CameraController* camera = CameraController::instance.Get()) {
             if (const tw::Ref<tw::GameObject> defeat = DefeatCameraPosition(GetScene())) {
                 camera->m_GameOverTarget = defeat;
@@ -246,7 +256,7 @@ void GameManager::Reflect(tw::TypeBuilder<GameManager>& t) {
     t.Field("m_AmountOfFarms", &GameManager::m_AmountOfFarms).Range(0, 100000);
     t.Field("m_PFFarmArea", &GameManager::m_PFFarmArea);
     t.Field("m_FirstFarmAreaSpawnPoint", &GameManager::m_FirstFarmAreaSpawnPoint);
-    t.Field("m_FarmsPerRow", &GameManager::m_FarmsPerRow);
+    t.Field("m_FarmsPerRow", &GameManager::m_FarmsPerRow).Range(1, 100000);
     t.Field("m_FarmDistanceX", &GameManager::m_FarmDistanceX);
     t.Field("m_FarmDistanceZ", &GameManager::m_FarmDistanceZ);
     t.Field("m_DelayTillGameOverScreen", &GameManager::m_DelayTillGameOverScreen).Range(0, 3600);

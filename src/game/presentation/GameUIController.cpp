@@ -268,12 +268,26 @@ void GameUIController::OnClickVibration() {
 }
 
 bool GameUIController::CloseOpenPanel() {
-    tw::GameObject* panel = m_PanelSettings.Get();
-    if (panel == nullptr || !panel->ActiveInHierarchy()) {
-        return false;
+    const auto open = [](const tw::Ref<tw::GameObject>& panel) {
+        const tw::GameObject* p = panel.Get();
+        return p != nullptr && p->ActiveInHierarchy();
+    };
+    // The settings card lies over everything else, so it goes first.
+    if (open(m_PanelSettings)) {
+        OnClickBtnSettings();
+        return true;
     }
-    OnClickBtnSettings();
-    return true;
+    // An upgrade panel closed this way opens again when the leader next steps into its zone.
+    if (const ArmyBarracksController* barracks = m_BarracksUpgrade.Get();
+        barracks != nullptr && open(barracks->m_UpgradesPanel)) {
+        ShowBarrackUpgrades(false);
+        return true;
+    }
+    if (const FarmLvlUpgrade* farm = m_FarmLvlUpgrade.Get(); farm != nullptr && open(farm->m_UpgradesPanel)) {
+        ShowFarmAreaUpgrade(false);
+        return true;
+    }
+    return false;
 }
 
 void GameUIController::ShowWorldUiSample() {

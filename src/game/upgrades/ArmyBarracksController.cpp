@@ -147,8 +147,9 @@ void ArmyBarracksController::UpdateInfo() {
 void ArmyBarracksController::OnSizeUpgradeButtonPressed() {
     const bool paid = GameProps::UseCoins(GetNextSnakeSizeCost());
     PurchaseFeedback(paid);
-    if (paid) {
-        Record()->m_SnakeSizeLvl += 1;
+    Player* player = Record();
+    if (paid && player != nullptr) {
+        player->m_SnakeSizeLvl += 1;
         if (PlayerController* army = Army()) {
             army->UpdateSize();
             army->AddBodyPart(army->SnakeRefillSize(), true);
@@ -166,8 +167,9 @@ void ArmyBarracksController::OnSizeUpgradeButtonPressed() {
 void ArmyBarracksController::OnStrengthUpgradeButtonPressed() {
     const bool paid = GameProps::UseCoins(GetNextSnakeStrengthCost());
     PurchaseFeedback(paid);
-    if (paid) {
-        Record()->m_SnakeStrengthLvl += 1;
+    Player* player = Record();
+    if (paid && player != nullptr) {
+        player->m_SnakeStrengthLvl += 1;
         SpawnOnCharacters(m_VFXStrengthUpgrade, m_VFXStrengthOffset, m_VFXStrengthLifetime);
         if (TutorialAt(TUTORIAL_BARRACKS_STEP)) {
             ShowUpgradePanel(false);
@@ -181,8 +183,9 @@ void ArmyBarracksController::OnStrengthUpgradeButtonPressed() {
 void ArmyBarracksController::OnMergeUpgradeButtonPressed() {
     const bool paid = GameProps::UseCoins(GetNextSnakeSizeCost());
     PurchaseFeedback(paid);
-    if (paid) {
-        Record()->m_MergeLvl += 1;
+    Player* player = Record();
+    if (paid && player != nullptr) {
+        player->m_MergeLvl += 1;
         if (PlayerController* army = Army()) {
             army->UpdateHealth();
             army->UpdateSize();

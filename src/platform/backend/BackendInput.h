@@ -27,7 +27,8 @@ struct BackendInput {
 
     std::array<bool, BACKEND_KEY_COUNT> keyHeld{};
     std::array<bool, BACKEND_KEY_COUNT> keyPressed{};
-    bool fullscreenToggle = false; // Alt+Enter
+    std::array<int, BACKEND_KEY_COUNT> keyPresses{}; // how often each went down this frame
+    bool fullscreenToggle = false;                   // Alt+Enter
 
     std::vector<PointerPress> pointerPresses;
     std::vector<PointerPress> pointerReleases;
@@ -43,6 +44,7 @@ struct BackendInput {
 
     bool Held(BackendKey key) const { return keyHeld[static_cast<std::size_t>(key)]; }
     bool Pressed(BackendKey key) const { return keyPressed[static_cast<std::size_t>(key)]; }
+    int Presses(BackendKey key) const { return keyPresses[static_cast<std::size_t>(key)]; }
 };
 
 } // namespace tw

@@ -62,6 +62,7 @@ void SdlInput::BeginFrame(glm::vec2 windowSize, glm::vec2 drawableSize) {
     m_WindowSize = glm::max(windowSize, glm::vec2(1.0f));
     m_DrawableSize = glm::max(drawableSize, glm::vec2(1.0f));
     m_Input.keyPressed.fill(false);
+    m_Input.keyPresses.fill(0);
     m_Input.fullscreenToggle = false;
     m_Input.pointerPresses.clear();
     m_Input.pointerReleases.clear();
@@ -134,6 +135,7 @@ void SdlInput::HandleEvent(const SDL_Event& event) {
         const bool down = event.type == SDL_KEYDOWN;
         if (down && event.key.repeat == 0) {
             m_Input.keyPressed[KeyIndex(*key)] = true;
+            ++m_Input.keyPresses[KeyIndex(*key)];
             if (*key == BackendKey::Return && (event.key.keysym.mod & KMOD_ALT) != 0) {
                 m_Input.fullscreenToggle = true;
             }

@@ -1,7 +1,9 @@
 #include "platform/core/Content.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace tw {
@@ -14,16 +16,120 @@ bool IsObjectKey(std::string_view key) {
     return std::find(std::begin(OBJECT_KEYS), std::end(OBJECT_KEYS), key) != std::end(OBJECT_KEYS);
 }
 
-glm::vec3 ReadVec3(const Json& j, const std::string& file, const std::string& path, const char* key) {
-    if (j.is_number() && std::string_view(key) == "scale") {
-        const float s = j.get<float>();
-        return {s, s, s};
+// A field's limit as scene data would write it: 100000, not 1e+05.
+std::string LimitText(double limit) {
+    if (limit == std::floor(limit) && std::abs(limit) < 1e15) {
+        return std::to_string(static_cast<long long>(limit));
     }
-    if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number()) {
-        throw SceneDataError(file, path, key, "expected an array of 3 numbers");
-    }
-    return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+    return FloatText(static_cast<float>(limit));
 }
+
+bool IsObjectName(const Json& name) {
+    return name.is_string() && !name.get<std::string>().empty() &&
+           name.get<std::string>().find('/') == std::string::npos;
+}
+
+// The keys game.json may have; a new one is added here when something starts reading it.
+const char* const MANIFEST_KEYS[] = {"layers", "tags", "templates", "animators", "physics", "scenes"};
+
+glm::vec3 ReadVec3(const Json& j, const std::string& file, const std::string& path, const char* key) {
+    try {
+        if (j.is_number() && std::string_view(key) == "scale") {
+            const float s = ReadFloat(j);
+            return {s, s, s};
+        }
+        if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number()) {
+            throw ValueError("expected an array of 3 numbers");
+        }
+        return {ReadFloat(j[0]), ReadFloat(j[1]), ReadFloat(j[2])};
+    } catch (const ValueError& e) {
+        throw SceneDataError(file, path, key, e.what());
+    }
+}
+
+// Reads a JSON text once before it is parsed for use, for what the parser lets through: a key written
+// twice in one object (the parser would keep the last silently) and nesting deeper than MAX_JSON_DEPTH
+// (copies and dumps of the value recurse).
+class JsonChecker {
+public:
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
+
+    bool null() { return Value(); }
+    bool boolean(bool) { return Value(); }
+    bool number_integer(number_integer_t) { return Value(); }
+    bool number_unsigned(number_unsigned_t) { return Value(); }
+    bool number_float(number_float_t, const string_t&) { return Value(); }
+    bool string(string_t&) { return Value(); }
+    bool binary(binary_t&) { return Value(); }
+    bool start_object(std::size_t) { return Open(true); }
+    bool key(string_t& name) {
+        Level& level = m_Levels.back();
+        level.key = name;
+        if (!level.keys.insert(name).second) {
+            return Fail("the key \"" + name + "\" is written twice in one object");
+        }
+        return true;
+    }
+    bool end_object() { return Close(); }
+    bool start_array(std::size_t) { return Open(false); }
+    bool end_array() { return Close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+        m_Problem = std::string("not valid JSON: ") + e.what();
+        m_Where.clear();
+        return false;
+    }
+
+    const std::string& Problem() const { return m_Problem; }
+    // Where the problem is, as members and indices from the top: "objects[2].components[0]".
+    const std::string& Where() const { return m_Where; }
+
+private:
+    struct Level {
+        bool isObject = false;
+        std::size_t index = 0;
+        std::string key;
+        std::set<std::string, std::less<>> keys;
+    };
+
+    bool Value() {
+        if (!m_Levels.empty() && !m_Levels.back().isObject) {
+            ++m_Levels.back().index;
+        }
+        return true;
+    }
+    bool Open(bool isObject) {
+        if (m_Levels.size() >= ContentLibrary::MAX_JSON_DEPTH) {
+            m_Problem = "arrays and objects nest deeper than " +
+                        std::to_string(ContentLibrary::MAX_JSON_DEPTH) + " levels";
+            return false;
+        }
+        m_Levels.push_back(Level{isObject, 0, {}, {}});
+        return true;
+    }
+    bool Close() {
+        m_Levels.pop_back();
+        return Value();
+    }
+    bool Fail(std::string problem) {
+        m_Problem = std::move(problem);
+        for (const Level& level : m_Levels) {
+            if (level.isObject) {
+                m_Where += (m_Where.empty() ? "" : ".") + level.key;
+            } else {
+                m_Where += "[" + std::to_string(level.index) + "]";
+            }
+        }
+        return false;
+    }
+
+    std::vector<Level> m_Levels;
+    std::string m_Problem;
+    std::string m_Where;
+};
 
 } // namespace
 
@@ -112,6 +218,11 @@ ContentLibrary::ContentLibrary(const Time& time)
 ContentLibrary::~ContentLibrary() = default;
 
 Json ContentLibrary::ParseText(std::string_view text, const std::string& label) {
+    JsonChecker checker;
+    if (!Json::sax_parse(text.begin(), text.end(), &checker, nlohmann::detail::input_format_t::json, true,
+                         true)) {
+        throw SceneDataError(label, "", checker.Where(), checker.Problem());
+    }
     try {
         return Json::parse(text.begin(), text.end(), nullptr, true, true);
     } catch (const Json::parse_error& e) {
@@ -143,6 +254,16 @@ void ContentLibrary::LoadDirectory(const std::filesystem::path& contentDir) {
     m_Directory = contentDir;
     const std::string manifestLabel = (contentDir / "game.json").string();
     m_Manifest = ParseFile(contentDir / "game.json", manifestLabel);
+    if (!m_Manifest.is_object()) {
+        throw SceneDataError(manifestLabel, "", "",
+                             "expected an object of layers, tags, templates and scenes");
+    }
+    for (const auto& [key, value] : m_Manifest.items()) {
+        if (std::find_if(std::begin(MANIFEST_KEYS), std::end(MANIFEST_KEYS),
+                         [&key](const char* k) { return key == k; }) == std::end(MANIFEST_KEYS)) {
+            throw SceneDataError(manifestLabel, "", key, "unknown key \"" + key + "\"");
+        }
+    }
     auto strings = [&](const char* key) {
         std::vector<std::string> out;
         const Json& list = m_Manifest.value(key, Json::array());
@@ -160,7 +281,18 @@ void ContentLibrary::LoadDirectory(const std::filesystem::path& contentDir) {
     DefineLayers(strings("layers"));
     DefineTags(strings("tags"));
 
-    const std::string templateDir = m_Manifest.value("templates", std::string("templates"));
+    std::string templateDir = "templates";
+    if (m_Manifest.contains("templates")) {
+        const Json& named = m_Manifest["templates"];
+        if (!named.is_string() || named.get<std::string>().empty()) {
+            throw SceneDataError(manifestLabel, "", "templates", "expected the name of the templates folder");
+        }
+        templateDir = named.get<std::string>();
+        if (!fs::is_directory(contentDir / templateDir)) {
+            throw SceneDataError(manifestLabel, "", "templates",
+                                 "no folder \"" + (contentDir / templateDir).string() + "\"");
+        }
+    }
     if (fs::is_directory(contentDir / templateDir)) {
         std::vector<fs::path> files;
         for (const auto& entry : fs::recursive_directory_iterator(contentDir / templateDir)) {
@@ -180,8 +312,9 @@ void ContentLibrary::LoadDirectory(const std::filesystem::path& contentDir) {
     // A scene is one file or a list of files that together make one scene (so subsystems can keep
     // their objects apart); references may cross between the files of one scene.
     const Json& scenes = m_Manifest.value("scenes", Json::array());
-    if (!scenes.is_array()) {
-        throw SceneDataError(manifestLabel, "", "scenes", "expected an array of scene files");
+    if (!scenes.is_array() || scenes.empty()) {
+        throw SceneDataError(manifestLabel, "", "scenes",
+                             "expected an array of scene files, the first the one the game starts in");
     }
     for (const Json& entry : scenes) {
         std::vector<std::string> files;
@@ -283,8 +416,7 @@ std::vector<GameObject*> ContentLibrary::SceneRoots(int index) const {
 void ContentLibrary::ApplyObjectKeys(GameObject& object, const Json& json, const std::string& file) {
     const std::string path = object.Path();
     if (json.contains("name")) {
-        if (!json["name"].is_string() || json["name"].get<std::string>().empty() ||
-            json["name"].get<std::string>().find('/') != std::string::npos) {
+        if (!IsObjectName(json["name"])) {
             throw SceneDataError(file, path, "name", "expected a non-empty name without '/'");
         }
         object.SetName(json["name"].get<std::string>());
@@ -361,6 +493,17 @@ GameObject& ContentLibrary::Build(Scene& scene, const Json& json, const std::str
     const std::string where = parent != nullptr ? parent->GetGameObject().Path() : std::string();
     if (!json.is_object()) {
         throw SceneDataError(file, where, "", "an object must be a JSON object");
+    }
+    int depth = 1;
+    for (const Transform* t = parent; t != nullptr; t = t->Parent()) {
+        ++depth;
+    }
+    if (depth > MAX_OBJECT_DEPTH) {
+        throw SceneDataError(file, where, "children",
+                             "objects nest deeper than " + std::to_string(MAX_OBJECT_DEPTH) + " levels");
+    }
+    if (json.contains("name") && !IsObjectName(json["name"])) {
+        throw SceneDataError(file, where + "/?", "name", "expected a non-empty name without '/'");
     }
     for (const auto& [key, value] : json.items()) {
         if (!IsObjectKey(key)) {
@@ -451,9 +594,8 @@ void ContentLibrary::Resolve() {
                 if ((field->min || field->max) && value.is_number()) {
                     const double v = value.get<double>();
                     if ((field->min && v < *field->min) || (field->max && v > *field->max)) {
-                        throw ValueError("value " + value.dump() + " is outside " +
-                                         FloatText(static_cast<float>(*field->min)) + ".." +
-                                         FloatText(static_cast<float>(*field->max)));
+                        throw ValueError("value " + value.dump() + " is outside " + LimitText(*field->min) +
+                                         ".." + LimitText(*field->max));
                     }
                 }
             } catch (const ValueError& e) {

@@ -42,6 +42,10 @@ private:
 // the root of the template the field was written in. Templates are referred to by name.
 class ContentLibrary {
 public:
+    // Deeper JSON texts and object hierarchies are refused with a SceneDataError.
+    static constexpr std::size_t MAX_JSON_DEPTH = 256;
+    static constexpr int MAX_OBJECT_DEPTH = 64;
+
     explicit ContentLibrary(const Time& time);
     ~ContentLibrary();
 

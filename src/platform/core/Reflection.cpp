@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace tw {
 namespace {
@@ -154,6 +156,17 @@ Json FloatJson(float value) {
     return Json(d);
 }
 
+float ReadFloat(const Json& json) {
+    if (!json.is_number()) {
+        detail::Mismatch("a number", json);
+    }
+    const double v = json.get<double>();
+    if (!std::isfinite(v) || std::abs(v) > static_cast<double>(std::numeric_limits<float>::max())) {
+        throw ValueError("the number " + json.dump() + " is too large");
+    }
+    return static_cast<float>(v);
+}
+
 Json DumpRecord(const RecordInfo& record, const void* value) {
     Json out = Json::object();
     for (const FieldInfo& f : record.fields) {
@@ -201,7 +214,7 @@ void QuatType::Load(void* value, const Json& json, LoadContext&) const {
         Mismatch("an array of 3 angles in degrees", json);
     }
     *static_cast<glm::quat*>(value) =
-        QuatFromEuler({json[0].get<float>(), json[1].get<float>(), json[2].get<float>()});
+        QuatFromEuler({ReadFloat(json[0]), ReadFloat(json[1]), ReadFloat(json[2])});
 }
 
 Json QuatType::Dump(const void* value) const {
@@ -231,8 +244,8 @@ void ColorType::Load(void* value, const Json& json, LoadContext&) const {
     }
     if (json.is_array() && (json.size() == 3 || json.size() == 4) &&
         std::all_of(json.begin(), json.end(), [](const Json& j) { return j.is_number(); })) {
-        c = {json[0].get<float>(), json[1].get<float>(), json[2].get<float>(),
-             json.size() == 4 ? json[3].get<float>() : 1.0f};
+        c = {ReadFloat(json[0]), ReadFloat(json[1]), ReadFloat(json[2]),
+             json.size() == 4 ? ReadFloat(json[3]) : 1.0f};
         return;
     }
     Mismatch("a colour", json);

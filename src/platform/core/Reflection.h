@@ -309,6 +309,8 @@ Json DumpRecord(const RecordInfo& record, const void* value);
 void CopyFields(const Component& from, Component& to, const CopyContext& ctx);
 std::string FloatText(float value);
 Json FloatJson(float value);
+// A JSON number as a float; ValueError when it is not a number or would not fit (1e39 is no float).
+float ReadFloat(const Json& json);
 
 namespace detail {
 
@@ -354,10 +356,14 @@ public:
                 v = static_cast<T>(i);
             }
         } else if constexpr (std::is_floating_point_v<T>) {
-            if (!json.is_number()) {
-                Mismatch("a number", json);
+            if constexpr (std::is_same_v<T, float>) {
+                v = ReadFloat(json);
+            } else {
+                if (!json.is_number()) {
+                    Mismatch("a number", json);
+                }
+                v = json.get<T>();
             }
-            v = json.get<T>();
         } else {
             if (!json.is_string()) {
                 Mismatch("a string", json);
@@ -394,7 +400,7 @@ public:
             if (!json[static_cast<std::size_t>(i)].is_number()) {
                 Mismatch("numbers", json);
             }
-            v[i] = json[static_cast<std::size_t>(i)].template get<float>();
+            v[i] = ReadFloat(json[static_cast<std::size_t>(i)]);
         }
     }
     Json Dump(const void* value) const override {

@@ -287,7 +287,11 @@ void PhysicsWorld::ConfigureFromManifest(const Json& manifest, const LayerTable&
                 !g[2].is_number()) {
                 throw SceneDataError(fileLabel, "", "physics.gravity", "expected an array of 3 numbers");
             }
-            gravity = {g[0].get<float>(), g[1].get<float>(), g[2].get<float>()};
+            try {
+                gravity = {ReadFloat(g[0]), ReadFloat(g[1]), ReadFloat(g[2])};
+            } catch (const ValueError& e) {
+                throw SceneDataError(fileLabel, "", "physics.gravity", e.what());
+            }
         }
         if (physics.contains("ignore")) {
             const Json& ignore = physics["ignore"];

@@ -6,20 +6,34 @@
 namespace tw {
 
 void InputState::BeginFrame() {
-    m_Pressed.fill(false);
     m_Released.fill(false);
+    for (std::size_t i = 0; i < KEY_COUNT; ++i) {
+        m_Pressed[i] = m_Queued[i] > 0;
+        if (m_Pressed[i]) {
+            --m_Queued[i];
+        }
+    }
     pointer.down = false;
     pointer.up = false;
 }
 
-void InputState::SetKey(Key key, bool isDown) {
+void InputState::ReportKey(Key key, int presses, bool heldNow) {
+    // Bounded, so a stuck or flooding device cannot keep the game pressing for long after.
+    constexpr int MAX_QUEUED = 16;
     const std::size_t index = Index(key);
-    if (isDown && !m_Held[index]) {
+    m_Queued[index] = std::min(MAX_QUEUED, m_Queued[index] + std::max(presses, 0));
+    if (!m_Pressed[index] && m_Queued[index] > 0) {
         m_Pressed[index] = true;
-    } else if (!isDown && m_Held[index]) {
+        --m_Queued[index];
+    }
+    if (!heldNow && (m_Held[index] || presses > 0)) {
         m_Released[index] = true;
     }
-    m_Held[index] = isDown;
+    m_Held[index] = heldNow;
+}
+
+void InputState::SetKey(Key key, bool isDown) {
+    ReportKey(key, isDown && !m_Held[Index(key)] ? 1 : 0, isDown);
 }
 
 void InputState::PointerPress(glm::vec2 position) {

@@ -26,9 +26,13 @@ struct InputState {
     bool KeyPressed(Key key) const { return m_Pressed[Index(key)]; }
     bool KeyReleased(Key key) const { return m_Released[Index(key)]; }
 
-    // Clears this frame's edges; what is held stays held.
+    // Clears this frame's edges; what is held stays held. A press still queued becomes this frame's.
     void BeginFrame();
-    // A key event. Auto-repeat (down while held) is not a new press.
+    // A key as the backend saw it over one frame: how often it went down (auto-repeat not counted) and
+    // whether it is down at the end. Presses that come faster than frames are queued and reach the game
+    // one per frame, so a quick tap between two frames (down and up again) is never lost.
+    void ReportKey(Key key, int presses, bool heldNow);
+    // A sampled key state: going down counts as one press, auto-repeat (down while held) does not.
     void SetKey(Key key, bool isDown);
     void PointerPress(glm::vec2 position);
     void PointerMove(glm::vec2 position) { pointer.position = position; }
@@ -41,6 +45,7 @@ private:
     std::array<bool, KEY_COUNT> m_Held{};
     std::array<bool, KEY_COUNT> m_Pressed{};
     std::array<bool, KEY_COUNT> m_Released{};
+    std::array<int, KEY_COUNT> m_Queued{};
 };
 
 // A raw stick or drag vector to the game's joystick: radial dead zone, then rescaled so the length runs

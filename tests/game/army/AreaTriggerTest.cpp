@@ -8,6 +8,7 @@
 #include "platform/core/Transform.h"
 #include "platform/graphics/GraphicsComponents.h"
 #include "platform/physics/Collider.h"
+#include "support/Checked.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -60,10 +61,10 @@ protected:
     void TearDown() override { GameProps::bUseVibration = false; }
 
     tw::Collider& Zone(const std::string& path) {
-        return *f.t.GetScene().Find(path)->GetComponent<tw::Collider>();
+        return tw::test::Must(f.t.GetScene().Find(path)->GetComponent<tw::Collider>(), "Collider");
     }
     FarmController& Crop(const std::string& path) {
-        return *f.t.GetScene().Find(path)->GetComponent<FarmController>();
+        return tw::test::Must(f.t.GetScene().Find(path)->GetComponent<FarmController>(), "FarmController");
     }
     int Effects(int count) {
         int n = 0;
@@ -77,7 +78,8 @@ protected:
 };
 
 TEST_F(AreaTriggers, AFollowerInALeaderOnlyZoneDoesNothingAndTheLeaderStartsItsAction) {
-    auto& plot = *f.t.GetScene().Find("/Plot")->GetComponent<FarmAreaController>();
+    auto& plot = tw::test::Must(f.t.GetScene().Find("/Plot")->GetComponent<FarmAreaController>(),
+                                "FarmAreaController");
     plot.m_CurrentUnlockPrice = 500; // for sale, and the wallet can pay
     PlayerData::m_Player->m_CoinCount = 1000;
     f.Char(1).OnTriggerEnter(Zone("/Plot/Unlock"));
@@ -109,7 +111,7 @@ TEST_F(AreaTriggers, TheLeaderOpensTheGateAndTheLastOneThroughShutsTheDoors) {
 }
 
 TEST_F(AreaTriggers, AnyCharacterBecomesATargetOfTheEnemyWhoseAreaItEnters) {
-    auto& enemy = *f.t.GetScene().Find("/Enemy")->GetComponent<EnemyBase>();
+    auto& enemy = tw::test::Must(f.t.GetScene().Find("/Enemy")->GetComponent<EnemyBase>(), "EnemyBase");
     f.Char(2).OnTriggerEnter(Zone("/Enemy/Area"));
     f.Char(0).OnTriggerEnter(Zone("/Enemy/Area"));
     ASSERT_EQ(enemy.m_AttackableEnemies.size(), 2u);
@@ -224,7 +226,7 @@ TEST_F(AreaTriggers, OnlyTheBodyWalksIntoCropsNotTheRangeVolume) {
 TEST_F(AreaTriggers, TheArrowShownTwicePopsInOnceAndGoesAFifthOfASecondAfterHiding) {
     CharController& leader = f.Char(0);
     tw::GameObject& arrow = *leader.m_TutorialArrow;
-    tw::Animator& animator = *arrow.GetComponent<tw::Animator>();
+    tw::Animator& animator = tw::test::Must(arrow.GetComponent<tw::Animator>(), "Animator");
     EXPECT_FALSE(arrow.ActiveSelf());
     leader.ShowTutorialArrow(true);
     EXPECT_TRUE(arrow.ActiveSelf());

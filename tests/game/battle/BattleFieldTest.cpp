@@ -60,9 +60,9 @@ protected:
         battle.Init();
         Allowed a;
         for (const EnemyProps* kind : battle.m_SpawnableEnemies) {
-            const tw::GameObject* root = kind->m_PF_Enemy.Root();
-            a.melee += root->GetComponent<MeleeEnemy>() != nullptr ? 1 : 0;
-            a.ranged += root->GetComponent<RangedEnemy>() != nullptr ? 1 : 0;
+            const tw::GameObject& root = Must(kind->m_PF_Enemy.Root(), "the enemy's template");
+            a.melee += root.GetComponent<MeleeEnemy>() != nullptr ? 1 : 0;
+            a.ranged += root.GetComponent<RangedEnemy>() != nullptr ? 1 : 0;
         }
         a.groups = static_cast<int>(battle.m_SpawnableGroups.size());
         return a;

@@ -207,6 +207,15 @@ TEST_F(Enemies, KnockBackFadesEachFrameAndSnapsToZero) {
     enemy.TakeDamage(1, glm::vec3(0.0f));
     EXPECT_EQ(enemy.m_Force, glm::vec3(0.0f));
     EXPECT_EQ(CountNamed(w.Scene(), "Spark"), 2);
+    // Straight up (an explosion right below): the spark still gets a proper turn, never a broken one.
+    enemy.TakeDamage(1, glm::vec3(0, 1, 0));
+    for (const auto& object : w.Scene().Objects()) {
+        if (object->Name() == "Spark") {
+            const glm::quat q = object->GetTransform().Rotation();
+            EXPECT_TRUE(std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z));
+            EXPECT_NEAR(glm::length(q), 1.0f, 1e-4f);
+        }
+    }
 }
 
 TEST_F(Enemies, DeathUncountsLeavesAPuffAFallingBodyAShakeAndIsFinal) {

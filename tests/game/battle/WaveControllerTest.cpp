@@ -3,6 +3,7 @@
 #include "game/core/PlayerData.h"
 #include "platform/log/Log.h"
 #include "platform/ui/UiComponents.h"
+#include "support/Checked.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -228,19 +229,26 @@ TEST(Battles, WinningBattleFourStoresFiveBeforeTheGameManagerHears) {
     w.f.t.StepSeconds(2.1);
     const tw::GameObject* won = w.Scene().Find("/Screen/Won");
     ASSERT_TRUE(won->ActiveSelf());
-    EXPECT_EQ(w.Scene().Find("/Screen/Won/Title")->GetComponent<tw::UIText>()->m_Text, "Battle 5 Won!");
-    EXPECT_EQ(w.Scene().Find("/Screen/Won/Text_Reward")->GetComponent<tw::UIText>()->m_Text, "+500");
+    EXPECT_EQ(
+        tw::test::Must(w.Scene().Find("/Screen/Won/Title")->GetComponent<tw::UIText>(), "UIText").m_Text,
+        "Battle 5 Won!");
+    EXPECT_EQ(tw::test::Must(w.Scene().Find("/Screen/Won/Text_Reward")->GetComponent<tw::UIText>(), "UIText")
+                  .m_Text,
+              "+500");
 }
 
 TEST_F(WaveRoutine, StartingAnnouncesTheBattleAndTheFirstFrameHidesTheSpawnMarkers) {
     Launch({Wave(5, 1)}, "", 2);
     EXPECT_FALSE(w.Scene().Find("/SpawnA/Marker")->ActiveSelf());
     EXPECT_FALSE(w.Scene().Find("/GroupSpawn/Marker")->ActiveSelf());
-    EXPECT_EQ(w.Scene().Find("/Screen/Next")->GetComponent<tw::UIText>()->m_Text, "3");
+    EXPECT_EQ(tw::test::Must(w.Scene().Find("/Screen/Next")->GetComponent<tw::UIText>(), "UIText").m_Text,
+              "3");
     Begin();
     EXPECT_TRUE(w.Scene().Find("/Screen/Announcement")->ActiveSelf());
-    EXPECT_EQ(w.Scene().Find("/Screen/Announcement/Text")->GetComponent<tw::UIText>()->m_Text,
-              "Battle 3 Started!");
+    EXPECT_EQ(
+        tw::test::Must(w.Scene().Find("/Screen/Announcement/Text")->GetComponent<tw::UIText>(), "UIText")
+            .m_Text,
+        "Battle 3 Started!");
 }
 
 // A group's direct children are scaled by the battle's factors; the root and deeper enemies are not. With

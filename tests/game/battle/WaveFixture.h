@@ -8,6 +8,7 @@
 #include "game/core/GameManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
+#include "support/JsonFields.h"
 
 #include <stdexcept>
 #include <string>
@@ -44,10 +45,13 @@ inline const char* const ENEMY_CONTROLLER = R"({
 // A melee enemy that stands where it is put until something comes into its reach.
 inline std::string GruntTemplate(const std::string& fields = "") {
     return R"({"tag": "Enemy", "components": [
-        {"type": "MeleeEnemy", "m_Animator": ".", "m_KinematicMover": ".", "m_RangeTrigger": "Detect",
+        {"type": "MeleeEnemy", )" +
+           tw::test::MergeFields(
+               R"("m_Animator": ".", "m_KinematicMover": ".", "m_RangeTrigger": "Detect",
          "m_Health": 10, "m_AttackRange": 2, "m_DetectRange": 10, "m_MovementSpeed": 3, "m_AttackRate": 1,
-         "m_Damage": 4, "m_RagdollForceRange": [1, 1], "m_HitForceRange": [2, 2])" +
-           army_test::Join(fields) + R"(},
+         "m_Damage": 4, "m_RagdollForceRange": [1, 1], "m_HitForceRange": [2, 2])",
+               fields) +
+           R"(},
         {"type": "CharacterMover", "m_Radius": 0.3, "m_Height": 1.2, "m_Center": [0, 0.6, 0]},
         {"type": "Animator", "m_Controller": "TestEnemy"}],
       "children": [{"name": "Detect", "tag": "EnemyArea",

@@ -81,7 +81,26 @@ TEST_P(Layout, RowsOfFarmsPerRowAdvanceAlongZ) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(PerRow, Layout, ::testing::Values(4, 3, 1, 0, -2, 20));
+INSTANTIATE_TEST_SUITE_P(PerRow, Layout, ::testing::Values(4, 3, 1, 20));
+
+// No row, or a negative one, is a fault in the scene data, found when it is read.
+class NoRow : public Manager, public ::testing::WithParamInterface<int> {};
+
+TEST_P(NoRow, IsRejectedNamingTheField) {
+    const SceneSetup setup{.perRow = GetParam()};
+    t.Content().AddTemplateText("Plot", PlotTemplate(setup), "Plot.json");
+    t.Content().AddSceneText(ManagerScene(setup), "Manager.json");
+    try {
+        t.Content().Resolve();
+        FAIL() << "m_FarmsPerRow " << GetParam() << " was accepted";
+    } catch (const tw::SceneDataError& e) {
+        EXPECT_EQ(e.File(), "Manager.json");
+        EXPECT_EQ(e.ObjectPath(), "/Manager");
+        EXPECT_EQ(e.Field(), "GameManager.m_FarmsPerRow");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PerRow, NoRow, ::testing::Values(0, -2));
 
 TEST_F(Manager, FifthPlotStartsTheSecondRowAtTheSpawnPointsX) {
     Launch();

@@ -6,6 +6,8 @@
 #include "game/core/SaveNotice.h"
 #include "game/presentation/GameUIController.h"
 #include "platform/storage/SettingsStore.h"
+#include "support/Checked.h"
+#include "support/Files.h"
 #include "support/TestEngine.h"
 
 #include <cstdlib>
@@ -32,10 +34,7 @@ inline tw::SessionOptions Options(const std::filesystem::path& dataDir) {
     return options;
 }
 
-inline std::string ReadBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using tw::test::ReadBytes;
 
 inline void WriteBytes(const std::filesystem::path& file, const std::string& bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -69,7 +68,7 @@ public:
 
     Player& Record() { return *PlayerData::m_Player; }
     tw::SettingsStore& Settings() { return m_Session.Settings(); }
-    PlayerController& Army() { return *PlayerController::instance.Get(); }
+    PlayerController& Army() { return tw::test::Must(PlayerController::instance, "the army"); }
     GameUIController& Ui() { return *GameUIController::instance.Get(); }
     // The notice on the HUD now, or "" when none shows.
     std::string Notice() {

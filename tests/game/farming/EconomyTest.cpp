@@ -8,6 +8,8 @@
 #include "platform/services/InputState.h"
 #include "platform/storage/SettingsStore.h"
 #include "platform/text/DateTimeText.h"
+#include "support/Checked.h"
+#include "support/JsonFields.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -26,16 +28,20 @@ const char* const BAG = R"({"components": [{"type": "MaterialPutDownForConversio
 
 // The base and the exchange far from the army, beside the pickup fixture's pool and HUD.
 std::string Buildings(const std::string& base, const std::string& exchange) {
-    return R"({"name": "MainBase", "position": [30, 0, 0], "components": [{"type": "MainBaseController",
-       "m_Health": 200, "m_HealthIncreasePerLvl": 50, "m_MaterialsPerSecondDef": 2,
+    return R"({"name": "MainBase", "position": [30, 0, 0], "components": [{"type": "MainBaseController", )" +
+           tw::test::MergeFields(
+               R"("m_Health": 200, "m_HealthIncreasePerLvl": 50, "m_MaterialsPerSecondDef": 2,
        "m_MaterialsPerSecondIncreaseMultiplier": 1.5, "m_MaterialCapacityDef": 100,
        "m_MaterialCapacityIncreasePerLvlMultiplier": 2, "m_PF_WoodPickup": "Wood",
-       "m_WoodPickupSpawnPointOffset": [0, 0, -3])" +
-           army_test::Join(base) + R"(}]},
-      {"name": "Exchange", "position": [-30, 0, 0], "components": [{"type": "CoinExchangeController",
-       "m_ResourcesObj": "/Exchange/Pile", "m_PFFlyingResource": "Bag", "m_ResourcePerGold": 2,
-       "m_ExchangeTimeMax": 1, "m_ExchangeTImeMin": 0.2, "m_ExchangeTimeDecrease": 0)" +
-           army_test::Join(exchange) + R"(}],
+       "m_WoodPickupSpawnPointOffset": [0, 0, -3])",
+               base) +
+           R"(}]},
+      {"name": "Exchange", "position": [-30, 0, 0], "components": [{"type": "CoinExchangeController", )" +
+           tw::test::MergeFields(
+               R"("m_ResourcesObj": "/Exchange/Pile", "m_PFFlyingResource": "Bag", "m_ResourcePerGold": 2,
+       "m_ExchangeTimeMax": 1, "m_ExchangeTImeMin": 0.2, "m_ExchangeTimeDecrease": 0)",
+               exchange) +
+           R"(}],
        "children": [{"name": "Pile", "active": false}]})";
 }
 
@@ -56,7 +62,9 @@ protected:
     CoinExchangeController& Exchange() { return *CoinExchangeController::instance; }
     WoodPickupObject& Wood() { return *Base().m_CurrentWoodPickup; }
     std::string Counter() {
-        return Wood().m_CounterBar->GetGameObject().GetComponentInChildren<tw::UIText>(true)->m_Text;
+        return tw::test::Must(Wood().m_CounterBar->GetGameObject().GetComponentInChildren<tw::UIText>(true),
+                              "the counter's text")
+            .m_Text;
     }
     bool Stored(std::string_view key) { return f.t.Settings().HasKey(key); }
     // Frames of 1/64 s add up to whole seconds exactly, on the game clock and the wall clock alike.

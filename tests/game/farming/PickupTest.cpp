@@ -3,6 +3,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/services/InputState.h"
+#include "support/Checked.h"
 
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
@@ -66,8 +67,8 @@ TEST(MaterialPickup, LandsOnTheLeaderAtTheEndOfItsFlight) {
     f.t.StepSeconds(1.95);
     ASSERT_TRUE(object);
     // In flight it has stopped tumbling and no longer collides.
-    EXPECT_TRUE(object->GetComponent<tw::Rigidbody>()->IsKinematic());
-    EXPECT_FALSE(object->GetComponent<tw::Collider>()->IsEnabled());
+    EXPECT_TRUE(tw::test::Must(object->GetComponent<tw::Rigidbody>(), "Rigidbody").IsKinematic());
+    EXPECT_FALSE(tw::test::Must(object->GetComponent<tw::Collider>(), "Collider").IsEnabled());
     const float left = glm::distance(object->GetTransform().Position(), f.At(0).Position());
     EXPECT_LT(left, 0.5f);
 }
@@ -266,7 +267,8 @@ TEST(PlayerPickup, LandsStandsUpAndTurnsToTheLeaderAfterItsDelay) {
     ASSERT_TRUE(recruit.m_HasHitGround);
     EXPECT_TRUE(recruit.m_Trigger->IsEnabled());
     EXPECT_FALSE(recruit.m_Collider->IsEnabled());
-    EXPECT_TRUE(recruit.GetGameObject().GetComponent<tw::Rigidbody>()->IsKinematic());
+    EXPECT_TRUE(
+        tw::test::Must(recruit.GetGameObject().GetComponent<tw::Rigidbody>(), "Rigidbody").IsKinematic());
     EXPECT_FALSE(recruit.m_CanLookToPlayer);
     f.t.StepSeconds(4.0);
     EXPECT_TRUE(recruit.m_CanLookToPlayer);

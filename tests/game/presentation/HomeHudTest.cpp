@@ -2,11 +2,13 @@
 #include "game/core/GameProps.h"
 #include "game/presentation/CameraController.h"
 #include "game/presentation/GameUIController.h"
+#include "game/upgrades/ArmyBarracksController.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Transform.h"
 #include "platform/graphics/GraphicsComponents.h"
 #include "platform/ui/UiComponents.h"
+#include "support/Checked.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -197,6 +199,26 @@ TEST_F(HomeHud, TheWorldUiSampleShowsEveryKindAroundTheLeader) {
     const std::vector<FloatingFillableImageWorld*> bars = All<FloatingFillableImageWorld>();
     ASSERT_EQ(bars.size(), 1u);
     EXPECT_FLOAT_EQ(bars[0]->m_Filler->m_FillAmount, 0.5f);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HomeHud, EscapeClosesTheBarracksPanelAndTheSettingsFirst) {
+    GameUIController& ui = *GameUIController::instance;
+    ASSERT_TRUE(ui.m_BarracksUpgrade);
+    const tw::GameObject& barracks =
+        tw::test::Must(ui.m_BarracksUpgrade->m_UpgradesPanel, "the barracks panel");
+    ui.ShowBarrackUpgrades(true);
+    ui.OnClickBtnSettings();
+    ASSERT_TRUE(barracks.ActiveInHierarchy());
+    EXPECT_TRUE(ui.CloseOpenPanel());
+    EXPECT_FALSE(ui.m_PanelSettings->ActiveInHierarchy());
+    EXPECT_TRUE(barracks.ActiveInHierarchy());
+    EXPECT_TRUE(ui.CloseOpenPanel());
+    EXPECT_FALSE(barracks.ActiveInHierarchy());
+    EXPECT_FALSE(ui.CloseOpenPanel()) << "nothing left to close";
 }
 
 } // namespace

@@ -48,10 +48,10 @@ protected:
         t.Start();
         t.Step(1, STEP);
     }
-    FlashEffect& Flash() {
-        return tw::test::Must(t.GetScene().Find("/Enemy")->GetComponent<FlashEffect>(), "flash");
-    }
-    tw::Color Shown() { return t.GetScene().Find("/Enemy")->GetComponent<tw::MeshRenderer>()->GetColor(); }
+    tw::GameObject& Find(const char* path) { return tw::test::Must(t.GetScene().Find(path), path); }
+    template <class T> T& Get(const char* path) { return tw::test::Must(Find(path).GetComponent<T>(), path); }
+    FlashEffect& Flash() { return Get<FlashEffect>("/Enemy"); }
+    tw::Color Shown() { return Get<tw::MeshRenderer>("/Enemy").GetColor(); }
     // Frames one physics step long, so each real-time wait of one step ends at the next frame.
     static constexpr float STEP = 0.02f;
     tw::test::TestEngine t;
@@ -105,7 +105,7 @@ TEST_F(Visuals, TwoFlashesInQuickSuccessionEndOnTheDefaultColour) {
 
 TEST_F(Visuals, AFlashWithoutARendererOrWithoutTimeDoesNothing) {
     Launch();
-    FlashEffect& bare = tw::test::Must(t.GetScene().Find("/Bare")->GetComponent<FlashEffect>(), "bare");
+    FlashEffect& bare = Get<FlashEffect>("/Bare");
     bare.PlayEffect();
     EXPECT_FALSE(bare.IsRoutineRunning<&FlashEffect::IE_Flash>());
     for (const float time : {0.0f, -1.0f}) {
@@ -120,15 +120,15 @@ TEST_F(Visuals, AFlashCutShortByDeactivationLeavesItsColour) {
     Launch();
     Flash().PlayEffect();
     t.Step(1, STEP);
-    t.GetScene().Find("/Enemy")->SetActive(false);
+    Find("/Enemy").SetActive(false);
     t.Step(10, STEP);
     ExpectColor(Shown(), Toward(0.8f), "no colour restored");
 }
 
 TEST_F(Visuals, AnEffectLivesItsLifetimeFromItsFirstFrameWithItsChildren) {
     Launch();
-    const tw::Ref<tw::GameObject> smoke = t.GetScene().Find("/Smoke");
-    const tw::Ref<tw::GameObject> puff = t.GetScene().Find("/Smoke/Puff");
+    const tw::Ref<tw::GameObject> smoke = &Find("/Smoke");
+    const tw::Ref<tw::GameObject> puff = &Find("/Smoke/Puff");
     t.Step(23, STEP); // 0.46 s after its first frame
     EXPECT_TRUE(smoke);
     t.Step(3, STEP);
@@ -138,7 +138,7 @@ TEST_F(Visuals, AnEffectLivesItsLifetimeFromItsFirstFrameWithItsChildren) {
 
 TEST_F(Visuals, AnAnimationEventRunsItsOperationsInOrderAndOtherNumbersNothing) {
     Launch();
-    AnimEvents& relay = tw::test::Must(t.GetScene().Find("/Enemy")->GetComponent<AnimEvents>(), "relay");
+    AnimEvents& relay = Get<AnimEvents>("/Enemy");
     relay.Event(0);
     EXPECT_EQ(EventLog::calls, (std::vector<std::string>{"Second", "First"}));
     relay.Event(1);

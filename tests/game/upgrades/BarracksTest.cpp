@@ -5,6 +5,7 @@
 #include "game/upgrades/Btn_Upgrade.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
+#include "support/Checked.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -68,7 +69,9 @@ protected:
     Player& Saved() { return *PlayerData::m_Player; }
     tw::GameObject& Find(const std::string& path) { return *f.t.GetScene().Find(path); }
     bool Shown(const std::string& path) { return Find(path).ActiveSelf(); }
-    std::string Text(const std::string& path) { return Find(path).GetComponent<tw::UIText>()->m_Text; }
+    std::string Text(const std::string& path) {
+        return tw::test::Must(Find(path).GetComponent<tw::UIText>(), "UIText").m_Text;
+    }
     int Puffs() {
         int n = 0;
         for (tw::GameObject* o : f.t.GetScene().Roots()) {

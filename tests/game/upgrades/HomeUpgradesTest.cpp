@@ -9,6 +9,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/text/NumberText.h"
+#include "support/Checked.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -41,7 +42,9 @@ protected:
         return *object;
     }
     bool Shown(const std::string& path) { return Find(path).ActiveInHierarchy(); }
-    std::string Text(const std::string& path) { return Find(path).GetComponent<tw::UIText>()->m_Text; }
+    std::string Text(const std::string& path) {
+        return tw::test::Must(Find(path).GetComponent<tw::UIText>(), path).m_Text;
+    }
 
     tw::test::TestEngine t;
 };

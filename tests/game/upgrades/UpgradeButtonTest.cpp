@@ -4,6 +4,7 @@
 #include "game/upgrades/UpgradesControllerBase.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
+#include "support/Checked.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -65,9 +66,11 @@ protected:
     }
     tw::GameObject& Find(const std::string& path) { return *t.GetScene().Find(path); }
     Btn_Upgrade& Button(const std::string& path = "/Button") {
-        return *Find(path).GetComponent<Btn_Upgrade>();
+        return tw::test::Must(Find(path).GetComponent<Btn_Upgrade>(), "Btn_Upgrade");
     }
-    std::string Text(const std::string& path) { return Find(path).GetComponent<tw::UIText>()->m_Text; }
+    std::string Text(const std::string& path) {
+        return tw::test::Must(Find(path).GetComponent<tw::UIText>(), "UIText").m_Text;
+    }
 
     tw::test::TestEngine t;
 };
@@ -120,7 +123,7 @@ TEST_F(UpgradeButton, MissingLevelAndBonusLabelsAreSkipped) {
 }
 
 TEST_F(UpgradeButton, PanelBaseRunsBothHooksAlsoWhenHiding) {
-    auto& panel = *Find("/Panel").GetComponent<CountingPanel>();
+    auto& panel = tw::test::Must(Find("/Panel").GetComponent<CountingPanel>(), "CountingPanel");
     panel.ShowUpgradePanel(true);
     EXPECT_TRUE(Find("/Panel/View").ActiveSelf());
     panel.ShowUpgradePanel(false);
@@ -131,7 +134,7 @@ TEST_F(UpgradeButton, PanelBaseRunsBothHooksAlsoWhenHiding) {
 
 TEST_F(UpgradeButton, PanelBaseFillsItsListsFromArrays) {
     Coins(50);
-    auto& panel = *Find("/Panel").GetComponent<CountingPanel>();
+    auto& panel = tw::test::Must(Find("/Panel").GetComponent<CountingPanel>(), "CountingPanel");
     const std::vector<int> levels{2, 7};
     const std::vector<int> prices{50, 51};
     panel.UpdateUpgrades(std::span<const int>(levels), std::span<const int>(prices));

@@ -219,7 +219,9 @@ TEST(AnimatorControllerData, LoadsEveryFileOfTheFolderTheManifestNames) {
     auto write = [&](const std::filesystem::path& file, const char* text) {
         std::ofstream(dir.Path() / file) << text;
     };
-    write("game.json", R"({"animators": "anims"})");
+    std::filesystem::create_directories(dir.Path() / "scenes");
+    write("game.json", R"({"animators": "anims", "scenes": ["scenes/Empty.json"]})");
+    write("scenes/Empty.json", R"({"objects": []})");
     write("anims/Hero.json", R"({"layers": [{"name": "Base", "states": [{"name": "Idle"}]}]})");
     write("anims/Enemy.json", R"({"layers": [{"name": "Base", "states": [{"name": "Run"}]}]})");
     write("anims/notes.txt", "not a controller");

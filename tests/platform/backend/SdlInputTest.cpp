@@ -117,6 +117,16 @@ TEST_F(SdlInputFeed, KeysArePressedOnceAndHeldUntilReleased) {
     EXPECT_FALSE(released.Pressed(BackendKey::D));
 }
 
+TEST_F(SdlInputFeed, EveryTapBetweenTwoFramesIsCounted) {
+    // xdotool's "key d" three times: each goes down and up before the next frame samples anything.
+    const BackendInput& taps =
+        Frame({KeyEvent(SDL_KEYDOWN, SDLK_d), KeyEvent(SDL_KEYUP, SDLK_d), KeyEvent(SDL_KEYDOWN, SDLK_d),
+               KeyEvent(SDL_KEYUP, SDLK_d), KeyEvent(SDL_KEYDOWN, SDLK_d), KeyEvent(SDL_KEYUP, SDLK_d),
+               KeyEvent(SDL_KEYDOWN, SDLK_d, KMOD_NONE, 1)});
+    EXPECT_EQ(taps.Presses(BackendKey::D), 3);
+    EXPECT_EQ(Frame({}).Presses(BackendKey::D), 0);
+}
+
 TEST_F(SdlInputFeed, AltEnterAsksForFullscreenAndPlainEnterDoesNot) {
     EXPECT_FALSE(Frame({KeyEvent(SDL_KEYDOWN, SDLK_RETURN)}).fullscreenToggle);
     Frame({KeyEvent(SDL_KEYUP, SDLK_RETURN)});

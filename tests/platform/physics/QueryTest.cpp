@@ -171,7 +171,8 @@ TEST_F(PhysicsTest, ContentManifestOnDiskConfiguresTheWorld) {
     test::TempDir dir;
     {
         std::ofstream out(dir.Path() / "game.json");
-        out << R"({"layers": ["Default", "Ground", "Pickup"], "tags": [], "scenes": [],
+        std::ofstream(dir.Path() / "Empty.json") << R"({"objects": []})";
+        out << R"({"layers": ["Default", "Ground", "Pickup"], "tags": [], "scenes": ["Empty.json"],
                    // pickups fall through each other
                    "physics": {"ignore": [["Pickup", "Pickup"]]}})";
     }

@@ -70,6 +70,42 @@ TEST(InputState, KeyEdgesLastOneFrame) {
     EXPECT_FALSE(input.KeyReleased(Key::A));
 }
 
+// Frames until the key stops reading as pressed, reporting no new presses after the first frame.
+int FramesPressed(InputState& input, Key key) {
+    int frames = 0;
+    while (input.KeyPressed(key) && frames < 100) {
+        ++frames;
+        input.BeginFrame();
+        input.ReportKey(key, 0, input.KeyHeld(key));
+    }
+    return frames;
+}
+
+TEST(InputState, TapsFasterThanFramesReachTheGameOnePerFrame) {
+    InputState input;
+    input.BeginFrame();
+    // Three taps between two frames, the key up again at the frame's end.
+    input.ReportKey(Key::D, 3, false);
+    EXPECT_FALSE(input.KeyHeld(Key::D));
+    EXPECT_TRUE(input.KeyReleased(Key::D));
+    EXPECT_EQ(FramesPressed(input, Key::D), 3);
+    EXPECT_FALSE(input.KeyReleased(Key::D));
+}
+
+TEST(InputState, APressHeldDownCountsOnce) {
+    InputState input;
+    input.BeginFrame();
+    input.ReportKey(Key::A, 1, true);
+    EXPECT_EQ(FramesPressed(input, Key::A), 1);
+    EXPECT_TRUE(input.KeyHeld(Key::A));
+    // A press while one is still queued waits its turn.
+    input.BeginFrame();
+    input.ReportKey(Key::F12, 2, false);
+    input.BeginFrame();
+    input.ReportKey(Key::F12, 1, false);
+    EXPECT_EQ(FramesPressed(input, Key::F12), 2);
+}
+
 TEST(InputState, PointerPressHoldRelease) {
     InputState input;
     input.BeginFrame();

@@ -1,0 +1,66 @@
+#include "game/GameContentChecks.h"
+
+#include "game/army/PlayerController.h"
+#include "game/battle/BuildingsManager.h"
+#include "game/core/GameManager.h"
+#include "game/presentation/CameraController.h"
+#include "game/presentation/GameUIController.h"
+#include "platform/core/Content.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The first object found with a component of type T under one scene's roots; a second one is an error.
+template <class T> class OnlyOne {
+public:
+    explicit OnlyOne(const char* typeName) : m_TypeName(typeName) {}
+
+    void Visit(const tw::GameObject& object, const std::string& file) {
+        if (object.GetComponent<T>() == nullptr) {
+            return;
+        }
+        if (m_First.empty()) {
+            m_First = object.Path();
+            return;
+        }
+        throw tw::SceneDataError(file, object.Path(), m_TypeName,
+                                 std::string("a second ") + m_TypeName + " in one scene (the first is on " +
+                                     m_First + "); the game has one");
+    }
+
+private:
+    const char* m_TypeName;
+    std::string m_First;
+};
+
+struct SceneSingles {
+    OnlyOne<GameManager> game{"GameManager"};
+    OnlyOne<PlayerController> army{"PlayerController"};
+    OnlyOne<GameUIController> hud{"GameUIController"};
+    OnlyOne<CameraController> camera{"CameraController"};
+    OnlyOne<BuildingsManager> buildings{"BuildingsManager"};
+
+    void Visit(const tw::GameObject& object, const std::string& file) {
+        game.Visit(object, file);
+        army.Visit(object, file);
+        hud.Visit(object, file);
+        camera.Visit(object, file);
+        buildings.Visit(object, file);
+        for (const tw::Transform* child : object.GetTransform().Children()) {
+            Visit(child->GetGameObject(), file);
+        }
+    }
+};
+
+} // namespace
+
+void ValidateGameContent(const tw::ContentLibrary& content) {
+    for (int i = 0; i < content.SceneCount(); ++i) {
+        SceneSingles singles;
+        for (const tw::GameObject* root : content.SceneRoots(i)) {
+            singles.Visit(*root, content.FileOf(*root));
+        }
+    }
+}

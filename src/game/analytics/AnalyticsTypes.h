@@ -1,0 +1,5 @@
+#pragma once
+
+#include "platform/core/Reflection.h"
+
+void RegisterAnalyticsTypes(tw::TypeRegistry& registry);

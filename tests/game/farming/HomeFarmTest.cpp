@@ -1,0 +1,120 @@
+#include "FarmFixture.h"
+#include "game/farming/FarmUnlock_UI.h"
+#include "platform/animation/Animator.h"
+#include "platform/physics/BoxCollider.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The game's own content, booted with a save that owns two plots.
+class HomeFarm : public ::testing::Test {
+protected:
+    void SetUp() override {
+        farm_test::RegisterTypes();
+        const char* source = std::getenv("TW_SOURCE_DIR");
+        ASSERT_NE(source, nullptr) << "TW_SOURCE_DIR names the source root";
+        const std::filesystem::path content = std::filesystem::path(source) / "content";
+        t.Content().LoadDirectory(content);
+        library.LoadDirectory(content / "animators");
+        t.Settings().SetString(PlayerData::PLAYER_PREFS_SAVE_KEY, farm_test::Record(0, 2));
+        t.Create().AddSystem(animation);
+        t.Start();
+        t.StepSeconds(1.0);
+        ASSERT_TRUE(GameManager::instance);
+    }
+    FarmAreaController& Plot(std::size_t i) { return *GameManager::instance->m_FarmAreaController.at(i); }
+    bool HasStates(const tw::Animator& animator, const std::vector<std::string>& states) {
+        const tw::AnimatorController* controller = library.Find(animator.m_Controller);
+        if (controller == nullptr || controller->Layers().empty()) {
+            return false;
+        }
+        for (const std::string& state : states) {
+            if (controller->Layers()[0].FindState(state) < 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    tw::AnimatorControllerLibrary library;
+    tw::AnimationSystem animation{library};
+    tw::test::TestEngine t;
+};
+
+TEST_F(HomeFarm, EveryTierHasItsOwnPlantThatGrowsIsHarvestedAndTakesHits) {
+    const FarmAreaController& plot = Plot(0);
+    ASSERT_GE(plot.m_PFFarms.size(), 3u);
+    std::set<const tw::GameObject*> roots;
+    for (const tw::Template<FarmController>& crop : plot.m_PFFarms) {
+        const tw::GameObject* root = crop.Root();
+        const FarmController* farm = crop.Get();
+        ASSERT_NE(root, nullptr);
+        ASSERT_NE(farm, nullptr);
+        roots.insert(root);
+        EXPECT_EQ(root->Tag(), "FarmTrigger");
+        const tw::BoxCollider* trigger = root->GetComponent<tw::BoxCollider>();
+        ASSERT_NE(trigger, nullptr);
+        EXPECT_TRUE(trigger->m_IsTrigger);
+        const tw::Animator* model = farm->m_HarvestableObject.Get();
+        ASSERT_NE(model, nullptr);
+        EXPECT_TRUE(HasStates(*model, {"Grow", "Harvest", "CropHit"}));
+        EXPECT_TRUE(farm->m_MeshParent);
+        EXPECT_TRUE(farm->m_PickupObject);
+        EXPECT_GT(farm->m_HarvestingTime, 0.0f);
+    }
+    EXPECT_EQ(roots.size(), plot.m_PFFarms.size()) << "each tier a plant of its own";
+}
+
+TEST_F(HomeFarm, AnOwnedPlotGrowsATidyGridAndThePlotForSaleShowsItsZoneAndPrice) {
+    FarmAreaController& owned = Plot(1);
+    ASSERT_EQ(owned.m_SpawnedFarms.size(), owned.m_FarmSpawnPoints.size());
+    EXPECT_GE(owned.m_SpawnedFarms.size(), 9u);
+    std::set<std::pair<int, int>> cells;
+    for (const tw::Ref<FarmController>& crop : owned.m_SpawnedFarms) {
+        ASSERT_TRUE(crop);
+        EXPECT_TRUE(crop->m_IsHarvestable);
+        const glm::vec3 local = crop->GetTransform().Position() - owned.GetTransform().Position();
+        // On the soil, and no two crops on one spot.
+        EXPECT_LE(std::abs(local.x), 2.3f);
+        EXPECT_LE(std::abs(local.z), 2.1f);
+        cells.insert(
+            {static_cast<int>(std::lround(local.x * 10)), static_cast<int>(std::lround(local.z * 10))});
+    }
+    EXPECT_EQ(cells.size(), owned.m_SpawnedFarms.size());
+    EXPECT_TRUE(owned.m_GroundParent->ActiveSelf());
+    EXPECT_FALSE(owned.m_UnlockArea->ActiveSelf());
+    ASSERT_TRUE(owned.m_AnimOutline);
+    EXPECT_TRUE(HasStates(*owned.m_AnimOutline, {"Fade_In", "Fade_Out"}));
+    ASSERT_TRUE(owned.m_TimerImg);
+    EXPECT_FALSE(owned.m_TimerImg->GetGameObject().ActiveSelf());
+
+    FarmAreaController& forSale = Plot(2);
+    EXPECT_TRUE(forSale.m_CanPurchase);
+    EXPECT_EQ(forSale.m_UnlockArea->Tag(), "FarmUnlock");
+    EXPECT_TRUE(forSale.m_UnlockArea->ActiveInHierarchy());
+    ASSERT_TRUE(forSale.m_FarmUnlockUI);
+    EXPECT_TRUE(forSale.m_FarmUnlockUI->GetGameObject().ActiveSelf());
+    EXPECT_EQ(forSale.m_FarmUnlockUI->m_TextPrice->m_Text, "70");
+    EXPECT_FALSE(Plot(3).m_FarmUnlockUI->GetGameObject().ActiveSelf());
+    EXPECT_FALSE(Plot(3).m_UnlockArea->ActiveSelf());
+}
+
+TEST_F(HomeFarm, EveryPlotLiesInsideTheFence) {
+    // The fence runs at x -22 and 24, z -70 and 54; a plot is 5.3 by 4.9 with its edge.
+    for (std::size_t i = 0; i < GameManager::instance->m_FarmAreaController.size(); ++i) {
+        const glm::vec3 p = Plot(i).GetTransform().Position();
+        EXPECT_GT(p.x - 2.65f, -22.0f) << "plot " << i;
+        EXPECT_LT(p.x + 2.65f, 24.0f) << "plot " << i;
+        EXPECT_GT(p.z - 2.45f, -70.0f) << "plot " << i;
+        EXPECT_LT(p.z + 2.45f, 54.0f) << "plot " << i;
+    }
+}
+
+} // namespace
