@@ -97,6 +97,15 @@ TEST_F(Buildings, TheLastBuildingToFallLosesTheBattle) {
     EXPECT_EQ(b.f.Game().m_CurrentGameState, GameState::BattleEnd);
 }
 
+TEST_F(Buildings, ABuildingRemovedWithoutFallingDoesNotKeepTheBattleGoing) {
+    b.Launch(Building("Tower", "[0, 0, 10]") + "," + Building("Hut", "[5, 0, 10]"));
+    b.f.Game().BeginBattle();
+    b.Scene().Destroy(b.Get("/Tower").GetGameObject());
+    b.f.t.Step();
+    b.Get("/Hut").TakeDamage(150);
+    EXPECT_EQ(b.f.Game().m_CurrentGameState, GameState::BattleEnd) << "no building stands";
+}
+
 TEST_F(Buildings, HealthNumbersComeWithTheBattleShowWholePointsAndGoAtTheFall) {
     b.Launch(Building("Tower", "[0, 0, 10]", R"("m_Health": 12.7)") + "," + Building("Hut", "[5, 0, 10]"));
     TestBuilding& tower = b.Get("/Tower");
