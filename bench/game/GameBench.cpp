@@ -79,6 +79,7 @@ public:
     int Characters() const { return m_Army->SnakeSize(); }
     std::size_t Objects() { return m_Session->GetEngine().GetScene().Objects().size(); }
     std::size_t DrawCalls() const { return m_Batches.DrawCalls().Total(); }
+    std::size_t DrawItems() const { return m_RenderFrame.items.size(); }
 
 private:
     void Draw() {
@@ -139,6 +140,7 @@ void Frame(benchmark::State& state) {
     state.counters["warm_up_frames"] = warmUp;
     state.counters["objects"] = static_cast<double>(run.Objects());
     state.counters["draw_calls"] = static_cast<double>(run.DrawCalls());
+    state.counters["draw_items"] = static_cast<double>(run.DrawItems());
 }
 BENCHMARK(Frame)->Arg(10)->Arg(30)->Arg(100)->Arg(300)->Arg(1000)->Iterations(3000)->Unit(
     benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 #include "app/WindowedGame.h"
 
+#include "app/FrameMeter.h"
 #include "app/OutputFiles.h"
 #include "platform/backend/GlRenderer.h"
 #include "platform/backend/Screenshot.h"
@@ -80,6 +81,17 @@ void AppendContinueOverlay(glm::vec2 design, UiDrawData& ui) {
     ui.commands.emplace_back(std::move(text));
 }
 
+// The frame meter's figures in the bottom left corner, small, over a dark pill.
+void AppendFrameReadout(const FrameMeter& meter, glm::vec2 design, UiDrawData& ui) {
+    const UiRect rect{{10.0f, design.y - 46.0f}, {230.0f, design.y - 10.0f}};
+    ui.commands.emplace_back(UiRoundedRectCmd{rect, {0.05f, 0.08f, 0.12f, 0.6f}, 12.0f});
+    UiTextCmd text;
+    text.runs = {TextRun{meter.Text(), {0.85f, 1.0f, 0.75f, 1.0f}}};
+    text.fontSize = 22.0f;
+    text.rect = rect;
+    ui.commands.emplace_back(std::move(text));
+}
+
 } // namespace
 
 int RunWindowed(SessionOptions sessionOptions, const WindowOptions& options) {
@@ -104,6 +116,8 @@ int RunWindowed(SessionOptions sessionOptions, const WindowOptions& options) {
     UiDrawData ui;
     UiLayout layout;
     bool awaitingTap = false;
+    bool showFps = options.showFps;
+    FrameMeter meter;
     Ref<UIButton> heldButton;
     JoystickVisual joystickVisual;
 
@@ -117,6 +131,9 @@ int RunWindowed(SessionOptions sessionOptions, const WindowOptions& options) {
         AppendJoystickUi(joystickVisual, ui);
         if (awaitingTap) {
             AppendContinueOverlay(layout.DesignSize(), ui);
+        }
+        if (showFps) {
+            AppendFrameReadout(meter, layout.DesignSize(), ui);
         }
         uiRenderer.Render(ui, drawable);
     };
@@ -140,6 +157,9 @@ int RunWindowed(SessionOptions sessionOptions, const WindowOptions& options) {
         }
         if (in.fullscreenToggle) {
             window.ToggleFullscreen();
+        }
+        if (in.Pressed(BackendKey::F3)) {
+            showFps = !showFps;
         }
         if ((in.focusLost || in.minimized) && !session.IsPaused()) {
             session.Pause(true);
@@ -183,6 +203,7 @@ int RunWindowed(SessionOptions sessionOptions, const WindowOptions& options) {
             sdlInput.Joystick().IsHeld() || glm::length(in.joystick) > 0.0f ? in.joystick : glm::vec2(0.0f);
 
         const std::uint64_t now = SDL_GetPerformanceCounter();
+        const double realSeconds = static_cast<double>(now - last) / frequency;
         const float dt = options.screenshotAfterFrames > 0
                              ? 1.0f / 60.0f
                              : static_cast<float>(std::min(0.1, static_cast<double>(now - last) / frequency));
@@ -220,6 +241,9 @@ int RunWindowed(SessionOptions sessionOptions, const WindowOptions& options) {
                 return EXIT_SUCCESS;
             }
         }
+        // The CPU's part of the frame: the game, the drawing commands and the screenshot, not the wait for
+        // the display.
+        meter.Add(realSeconds, static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency);
         window.SwapBuffers();
     }
     return 0;

@@ -13,6 +13,8 @@ struct WindowOptions {
     // Write a screenshot after this many frames and exit (0: never).
     long screenshotAfterFrames = 0;
     std::string screenshotFile;
+    // The corner readout of frames per second and CPU frame time (F3 toggles it).
+    bool showFps = false;
 };
 
 // The game in a window: SDL input and window, the OpenGL renderer, the UI drawn with Dear ImGui, sound and

@@ -35,6 +35,7 @@ struct Flags {
     bool fullscreen = false;
     long screenshotAfterFrames = 0;
     std::string screenshot;
+    bool showFps = false;
     std::string publisher = "ready";
 };
 
@@ -188,6 +189,7 @@ int main(int argc, char** argv) {
             },
             "FILE"))
         ->needs(after);
+    app.add_flag("--show-fps", flags.showFps, "Show frames per second and the CPU frame time (F3 toggles)");
     app.add_option("--publisher", flags.publisher,
                    "Headless: the publisher analytics SDK is ready, never, missing, or ready after SECONDS")
         ->check(CLI::Validator(
@@ -241,6 +243,7 @@ int main(int argc, char** argv) {
         window.fullscreen = flags.fullscreen;
         window.screenshotAfterFrames = flags.screenshotAfterFrames;
         window.screenshotFile = flags.screenshot;
+        window.showFps = flags.showFps;
         return tw::RunWindowed(options, window);
     } catch (const tw::SceneDataError& e) {
         std::cerr << "tarnwick: bad scene data: " << e.what() << "\n";

@@ -551,10 +551,47 @@ Animator::ChannelValue Animator::Mix(const ChannelValue& a, const ChannelValue& 
     return out;
 }
 
+bool Animator::PoseUnchanged() {
+    const auto& layers = m_Bound->Layers();
+    bool same = m_PoseController == m_Bound && m_PoseInputs.size() == m_Layers.size();
+    m_PoseInputs.resize(m_Layers.size());
+    for (std::size_t l = 0; l < m_Layers.size(); ++l) {
+        const LayerState& s = m_Layers[l];
+        PoseInput in;
+        in.weight = s.weight;
+        if (s.weight > 0.0f) {
+            in.state = s.state;
+            in.next = s.next;
+            const AnimatorState& current = layers[l].states[static_cast<std::size_t>(s.state)];
+            const AnimationClip* a = m_Bound->ClipOf(current);
+            in.secondsA = a != nullptr && !a->still ? ClipSeconds(*a, current.loop, s.time) : 0.0f;
+            if (s.next >= 0) {
+                const AnimatorState& next = layers[l].states[static_cast<std::size_t>(s.next)];
+                const AnimationClip* b = m_Bound->ClipOf(next);
+                in.secondsB = b != nullptr && !b->still ? ClipSeconds(*b, next.loop, s.nextTime) : 0.0f;
+                in.blend = s.duration > 0.0f ? std::min(1.0f, s.elapsed / s.duration) : 1.0f;
+            }
+        }
+        same = same && in == m_PoseInputs[l];
+        m_PoseInputs[l] = in;
+    }
+    m_PoseController = m_Bound;
+    for (std::size_t p = 0; p < m_Targets.size(); ++p) {
+        GameObject* target = m_Targets[p].Get();
+        m_TargetTransforms[p] = target != nullptr ? &target->GetTransform() : nullptr;
+        // Something else moved an animated part: the pose goes back on.
+        same = same && (target == nullptr || target->GetTransform().Version() <= m_PoseMoment);
+    }
+    return same;
+}
+
 void Animator::ApplyPose() {
     const auto& channels = m_Bound->Channels();
     if (channels.empty()) {
         return;
+    }
+    if (PoseUnchanged()) {
+        return; // no pose work: it cannot have changed
     }
     std::copy(m_Rest.begin(), m_Rest.end(), m_Pose.begin());
     const auto& layers = m_Bound->Layers();
@@ -607,10 +644,6 @@ void Animator::ApplyPose() {
             }
         }
     }
-    for (std::size_t p = 0; p < m_Targets.size(); ++p) {
-        GameObject* target = m_Targets[p].Get();
-        m_TargetTransforms[p] = target != nullptr ? &target->GetTransform() : nullptr;
-    }
     for (std::size_t c = 0; c < channels.size(); ++c) {
         Transform* t = m_TargetTransforms[static_cast<std::size_t>(channels[c].path)];
         if (t == nullptr) {
@@ -628,6 +661,7 @@ void Animator::ApplyPose() {
             break;
         }
     }
+    m_PoseMoment = Transform::Clock();
 }
 
 } // namespace tw

@@ -128,7 +128,23 @@ private:
     static ChannelValue Sample(const AnimationTrack& track, float seconds);
     static ChannelValue Mix(const ChannelValue& a, const ChannelValue& b, AnimatedProperty property, float t);
 
+    // What decided the pose last applied, per layer: while it holds and no animated transform was moved
+    // since, the pose is the one already there.
+    struct PoseInput {
+        int state = -1;
+        int next = -1;
+        float weight = 0.0f;
+        float blend = 0.0f;
+        float secondsA = 0.0f;
+        float secondsB = 0.0f;
+        bool operator==(const PoseInput&) const = default;
+    };
+    bool PoseUnchanged();
+
     const AnimatorController* m_Bound = nullptr;
+    const AnimatorController* m_PoseController = nullptr;
+    std::uint64_t m_PoseMoment = 0;
+    std::vector<PoseInput> m_PoseInputs;
     bool m_BindFailed = false;
     float m_Speed = 1.0f;
     std::uint64_t m_Epoch = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <utility>
@@ -302,6 +303,12 @@ private:
                     ReadEvent(clip, (*events)[e], path + "/events/" + std::to_string(e));
                 }
             }
+            clip.still = std::all_of(clip.tracks.begin(), clip.tracks.end(), [](const AnimationTrack& t) {
+                return std::adjacent_find(t.vectors.begin(), t.vectors.end(), std::not_equal_to<>()) ==
+                           t.vectors.end() &&
+                       std::adjacent_find(t.rotations.begin(), t.rotations.end(), std::not_equal_to<>()) ==
+                           t.rotations.end();
+            });
             m_C.m_Clips.push_back(std::move(clip));
         }
     }

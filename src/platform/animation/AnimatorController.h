@@ -153,6 +153,8 @@ struct AnimationClip {
     bool loop = false;
     std::vector<AnimationTrack> tracks;
     std::vector<AnimationEvent> events; // by time; equal times keep file order
+    // Every track holds one value all along: the pose is the same at any time of the clip.
+    bool still = false;
 };
 
 // A controller read and checked whole; immutable once loaded and shared by every Animator that uses it.

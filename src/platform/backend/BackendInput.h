@@ -9,8 +9,8 @@
 
 namespace tw {
 
-enum class BackendKey { A, C, D, U, Escape, F12, Return };
-inline constexpr std::size_t BACKEND_KEY_COUNT = 7;
+enum class BackendKey { A, C, D, U, Escape, F12, Return, F3 };
+inline constexpr std::size_t BACKEND_KEY_COUNT = 8;
 
 struct PointerPress {
     // Drawable pixels, origin top-left.

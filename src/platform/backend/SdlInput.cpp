@@ -27,6 +27,8 @@ std::optional<BackendKey> MapKey(SDL_Keycode code) {
         return BackendKey::Escape;
     case SDLK_F12:
         return BackendKey::F12;
+    case SDLK_F3:
+        return BackendKey::F3;
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
         return BackendKey::Return;

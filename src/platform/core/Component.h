@@ -103,6 +103,7 @@ private:
     const TypeInfo* m_Type = nullptr;
     std::uint64_t m_Sequence = 0; // the order components were made in, which frame passes keep
     std::uint8_t m_FrameCallbacks = 0xFF;
+    int m_EnabledSlot = -1; // in the scene's list of enabled components of its type
     bool m_StartQueued = false;
     bool m_Enabled = true;
     bool m_Awoken = false;

@@ -91,6 +91,7 @@ Scene::~Scene() {
     m_Scheduler.Clear();
     m_Components.clear();
     m_ByType.clear();
+    m_EnabledByType.clear();
     m_Updaters.clear();
     m_FixedUpdaters.clear();
     m_LateUpdaters.clear();
@@ -220,6 +221,11 @@ void Scene::Enable(Component& c) {
         return;
     }
     c.m_EnabledCalled = true;
+    if (c.m_Type != nullptr) {
+        std::vector<Component*>& enabled = m_EnabledByType[c.m_Type];
+        c.m_EnabledSlot = static_cast<int>(enabled.size());
+        enabled.push_back(&c);
+    }
     // A component can start only once it is enabled on an active object, which always comes through here.
     QueueStart(c);
     c.OnEnable();
@@ -230,6 +236,14 @@ void Scene::Disable(Component& c) {
         return;
     }
     c.m_EnabledCalled = false;
+    if (c.m_EnabledSlot >= 0) {
+        std::vector<Component*>& enabled = m_EnabledByType[c.m_Type];
+        const auto slot = static_cast<std::size_t>(c.m_EnabledSlot);
+        enabled[slot] = enabled.back();
+        enabled[slot]->m_EnabledSlot = c.m_EnabledSlot;
+        enabled.pop_back();
+        c.m_EnabledSlot = -1;
+    }
     c.OnDisable();
 }
 

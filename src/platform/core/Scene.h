@@ -84,6 +84,19 @@ public:
         });
     }
 
+    // The components of a final registered class that are enabled on active objects (between their OnEnable
+    // and OnDisable), in no particular order; for passes over a few of the scene's many components, such as
+    // drawing. None when there are none.
+    template <class T> const std::vector<Component*>* EnabledOfType() const {
+        static_assert(std::is_final_v<T>, "listed by exact type");
+        const TypeInfo* type = detail::RegisteredTypeOf<std::remove_cv_t<T>>();
+        const auto it = type != nullptr ? m_EnabledByType.find(type) : m_EnabledByType.end();
+        return it != m_EnabledByType.end() ? &it->second : nullptr;
+    }
+
+    // Whether a was made before b (the order the frame passes and lookups keep).
+    static bool MadeBefore(const Component& a, const Component& b) { return a.m_Sequence < b.m_Sequence; }
+
     // Frame phases, run by the engine in the order of its frame loop.
     void RunFixedUpdate();
     void RunStarts();
@@ -146,6 +159,7 @@ private:
     std::vector<Component*> m_Components;
     // The same by registered type, each in the order they were made.
     std::unordered_map<const TypeInfo*, std::vector<Component*>> m_ByType;
+    std::unordered_map<const TypeInfo*, std::vector<Component*>> m_EnabledByType;
     // The components whose type overrides each every-frame callback, in the order they were made.
     std::vector<Component*> m_Updaters;
     std::vector<Component*> m_FixedUpdaters;

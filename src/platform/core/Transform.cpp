@@ -56,6 +56,19 @@ std::uint64_t g_TransformClock = 0;
 
 Transform::Transform(GameObject& owner) : m_Owner(owner), m_Version(++g_TransformClock) {}
 
+std::uint64_t Transform::Clock() {
+    return g_TransformClock;
+}
+
+bool Transform::ChangedSince(std::uint64_t moment) const {
+    for (const Transform* t = this; t != nullptr; t = t->m_Parent) {
+        if (t->m_Version > moment) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void Transform::Touch() {
     m_Version = ++g_TransformClock;
 }
@@ -81,6 +94,9 @@ glm::vec3 Transform::LocalEulerAngles() const {
 }
 
 const glm::mat4& Transform::WorldMatrix() const {
+    if (m_CheckedAt == g_TransformClock && m_WorldStamp != 0) {
+        return m_World; // no transform has changed since this one was last looked at
+    }
     bool stale = m_Version > m_WorldStamp;
     if (m_Parent != nullptr) {
         m_Parent->WorldMatrix();
@@ -92,6 +108,7 @@ const glm::mat4& Transform::WorldMatrix() const {
         m_World = m_Parent != nullptr ? m_Parent->m_World * local : local;
         m_WorldStamp = g_TransformClock;
     }
+    m_CheckedAt = g_TransformClock;
     return m_World;
 }
 

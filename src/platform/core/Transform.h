@@ -45,6 +45,13 @@ public:
     glm::mat4 LocalToWorld() const { return WorldMatrix(); }
     // The local-to-world matrix, kept until this transform or one above it changes.
     const glm::mat4& WorldMatrix() const;
+
+    // Every change of any transform's local pose or parent advances one clock. A pose worked out at
+    // Clock() is still good while ChangedSince(that moment) is false.
+    static std::uint64_t Clock();
+    bool ChangedSince(std::uint64_t moment) const;
+    // When this transform's own local pose or parent last changed, on that clock.
+    std::uint64_t Version() const { return m_Version; }
     glm::mat4 WorldToLocal() const;
     glm::vec3 TransformPoint(glm::vec3 local) const;
     glm::vec3 InverseTransformPoint(glm::vec3 world) const;
@@ -87,6 +94,7 @@ private:
     // change of any transform advances: the matrix is stale when this one or one above it changed since.
     std::uint64_t m_Version = 0;
     mutable std::uint64_t m_WorldStamp = 0;
+    mutable std::uint64_t m_CheckedAt = 0; // when the matrix was last found good
     mutable glm::mat4 m_World{1.0f};
 };
 

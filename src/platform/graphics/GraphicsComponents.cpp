@@ -24,21 +24,25 @@ CameraView Camera::View() const {
 }
 
 Camera* Camera::Main(const Scene& scene) {
+    // The first made of the enabled cameras tagged "MainCamera", else the first made of them all.
+    Camera* tagged = nullptr;
     Camera* first = nullptr;
-    for (const auto& object : scene.Objects()) {
-        if (!object->ActiveInHierarchy()) {
-            continue; // no active camera there, and no cast over its components
+    if (const std::vector<Component*>* cameras = scene.EnabledOfType<Camera>()) {
+        for (Component* c : *cameras) {
+            auto* camera = static_cast<Camera*>(c);
+            if (camera->GetGameObject().IsBeingDestroyed()) {
+                continue;
+            }
+            if (first == nullptr || Scene::MadeBefore(*camera, *first)) {
+                first = camera;
+            }
+            if (camera->GetGameObject().CompareTag("MainCamera") &&
+                (tagged == nullptr || Scene::MadeBefore(*camera, *tagged))) {
+                tagged = camera;
+            }
         }
-        Camera* c = object->GetComponent<Camera>();
-        if (c == nullptr || !c->IsActiveAndEnabled()) {
-            continue;
-        }
-        if (object->CompareTag("MainCamera")) {
-            return c;
-        }
-        first = first != nullptr ? first : c;
     }
-    return first;
+    return tagged != nullptr ? tagged : first;
 }
 
 void Camera::Reflect(TypeBuilder<Camera>& t) {

@@ -5,6 +5,7 @@
 #include "platform/physics/Volume.h"
 
 #include <btBulletDynamicsCommon.h>
+#include <cstdint>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 #include <memory>
@@ -66,13 +67,13 @@ struct ColliderState {
     bool trigger = false;
     const void* parent = nullptr;  // the object's parent transform when placed
     Rigidbody* followed = nullptr; // the body whose object this trigger follows
-    // The local pose a root object had when last placed, to see cheaply that it has not moved.
-    bool rootPoseKnown = false;
-    glm::vec3 localPosition{0.0f};
-    glm::quat localRotation{1.0f, 0.0f, 0.0f, 0.0f};
-    glm::vec3 localScale{1.0f};
+    // The world pose of the object as last worked out, and when (Transform::Clock): while no transform at
+    // or above the object has changed since, it still holds.
+    bool poseKnown = false;
+    std::uint64_t poseMoment = 0;
     glm::vec3 center{0.0f};
     glm::quat worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 worldScale{1.0f};
 };
 
 struct BodyState {

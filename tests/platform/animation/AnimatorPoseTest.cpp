@@ -155,3 +155,42 @@ TEST_F(AnimationTest, RestPoseIsWhatTheObjectHadBeforeItsFirstStep) {
 
 } // namespace
 } // namespace tw::test
+
+namespace tw::test {
+namespace {
+
+// A pose that cannot change is not written again; a part moved by other code gets the pose back, and a clip
+// that moves keeps posing every frame.
+TEST_F(AnimationTest, APoseThatCannotChangeIsNotWrittenAgain) {
+    AddController("Hero", R"({
+      "parameters": [{"name": "Walk", "type": "bool"}],
+      "layers": [{"name": "Base", "states": [{"name": "Idle", "clip": "Stand"}, {"name": "Walk", "clip": "Swing"}],
+        "transitions": [{"from": "Idle", "to": "Walk", "conditions": [{"parameter": "Walk", "is": true}]}]}],
+      "clips": [
+        {"name": "Stand", "length": 1, "loop": true,
+         "tracks": [{"path": "Body/Arm", "position": [[0, 0, 1, 0], [0.5, 0, 1, 0], [1, 0, 1, 0]]}]},
+        {"name": "Swing", "length": 1, "loop": true,
+         "tracks": [{"path": "Body/Arm", "position": [[0, 0, 0, 0], [1, 0, 4, 0]]}]}]})");
+    Boot(HERO_SCENE);
+    Animator& a = AnimatorAt("/Hero");
+    Transform& arm = Object("/Hero/Body/Arm").GetTransform();
+    engine.Step(1);
+    ExpectNear(arm.LocalPosition(), {0, 1, 0});
+    const std::uint64_t posed = arm.Version();
+    engine.Step(10);
+    EXPECT_EQ(arm.Version(), posed) << "standing still, the arm was written again";
+    arm.SetLocalPosition({5, 5, 5});
+    engine.Step(1);
+    ExpectNear(arm.LocalPosition(), {0, 1, 0});
+    a.SetBool("Walk", true);
+    engine.Step(1);
+    std::uint64_t last = arm.Version();
+    for (int i = 0; i < 5; ++i) {
+        engine.Step(1);
+        EXPECT_GT(arm.Version(), last) << "walking, frame " << i;
+        last = arm.Version();
+    }
+}
+
+} // namespace
+} // namespace tw::test

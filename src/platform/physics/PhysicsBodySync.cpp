@@ -1,0 +1,538 @@
+#include "platform/core/Content.h"
+#include "platform/core/GameObject.h"
+#include "platform/physics/CharacterMover.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsInternal.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/PhysicsWorldBullet.h"
+#include "platform/physics/Rigidbody.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/geometric.hpp>
+
+namespace tw {
+
+namespace {
+
+float Capacity(const Volume& v) {
+    constexpr float PI = 3.14159265f;
+    switch (v.kind) {
+    case ShapeKind::Box:
+        return 8.0f * v.halfExtents.x * v.halfExtents.y * v.halfExtents.z;
+    case ShapeKind::Sphere:
+        return 4.0f / 3.0f * PI * v.radius * v.radius * v.radius;
+    case ShapeKind::Capsule:
+        return PI * v.radius * v.radius * (2.0f * v.halfHeight + 4.0f / 3.0f * v.radius);
+    }
+    return 0.0f;
+}
+
+} // namespace
+
+void ResizeBox(btBoxShape& box, glm::vec3 halfExtents) {
+    // Outer size first; setMargin keeps the outer size as it changes the margin.
+    box.setImplicitShapeDimensions(ToBt(halfExtents) -
+                                   btVector3(box.getMargin(), box.getMargin(), box.getMargin()));
+    box.setMargin(CONVEX_DISTANCE_MARGIN);
+    box.setSafeMargin(ToBt(halfExtents));
+}
+
+Rigidbody* PhysicsWorld::FindBody(const Collider& c) const {
+    for (const Transform* t = &c.GetTransform(); t != nullptr; t = t->Parent()) {
+        for (const auto& component : t->GetGameObject().Components()) {
+            auto* body = dynamic_cast<Rigidbody*>(component.get());
+            if (body != nullptr && body->m_World == this) {
+                return body;
+            }
+        }
+    }
+    return nullptr;
+}
+
+GameObject* PhysicsWorld::FindOwner(const Collider& c) const {
+    for (const Transform* t = &c.GetTransform(); t != nullptr; t = t->Parent()) {
+        GameObject& o = t->GetGameObject();
+        for (const auto& component : o.Components()) {
+            if (auto* body = dynamic_cast<Rigidbody*>(component.get());
+                body != nullptr && body->m_World == this) {
+                return &o;
+            }
+            if (auto* other = dynamic_cast<Collider*>(component.get());
+                other != nullptr && other->IsMover() && other->m_World == this) {
+                return &o;
+            }
+        }
+    }
+    return nullptr;
+}
+
+int PhysicsWorld::UpdateVolume(Collider& c) {
+    ColliderState& s = *c.m_State;
+    const Transform& t = c.GetTransform();
+    // An object none of whose transforms up the chain has changed has not moved; otherwise one walk up the
+    // parents gives the world pose of the centre, the rotation and the lossy scale.
+    const bool still = s.poseKnown && c.m_Center == s.center && !t.ChangedSince(s.poseMoment);
+    glm::vec3 position = s.position;
+    glm::quat rotation = s.worldRotation;
+    glm::vec3 scale = s.worldScale;
+    if (!still) {
+        position = c.m_Center;
+        rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+        scale = glm::vec3(1.0f);
+        for (const Transform* x = &t; x != nullptr; x = x->Parent()) {
+            const glm::quat r = x->LocalRotation();
+            const glm::vec3 k = x->LocalScale();
+            position = r * (k * position) + x->LocalPosition();
+            rotation = r * rotation;
+            scale = k * scale;
+        }
+        s.poseKnown = true;
+        s.poseMoment = Transform::Clock();
+        s.center = c.m_Center;
+        s.worldRotation = rotation;
+        s.worldScale = scale;
+    }
+    const Collider::ScaledShape shape = c.Scaled(scale);
+    const ShapeKind kind = c.Kind();
+    glm::vec3 size(0.0f);
+    switch (kind) {
+    case ShapeKind::Box:
+        size = glm::max(shape.halfExtents, glm::vec3(MIN_SIZE));
+        break;
+    case ShapeKind::Sphere:
+        size = {std::max(shape.radius, MIN_SIZE), 0.0f, 0.0f};
+        break;
+    case ShapeKind::Capsule:
+        size = {std::max(shape.radius, MIN_SIZE), shape.halfHeight, 0.0f};
+        break;
+    }
+    int changes = 0;
+    if (s.shape == nullptr) {
+        switch (kind) {
+        case ShapeKind::Box:
+            s.shape = std::make_unique<btBoxShape>(ToBt(size));
+            break;
+        case ShapeKind::Sphere:
+            s.shape = std::make_unique<btSphereShape>(size.x);
+            break;
+        case ShapeKind::Capsule:
+            s.shape = std::make_unique<ResizableCapsule>(size.x, size.y);
+            break;
+        }
+        changes |= RESIZED;
+    } else if (size != s.size) {
+        switch (kind) {
+        case ShapeKind::Box:
+            ResizeBox(static_cast<btBoxShape&>(*s.shape), size);
+            break;
+        case ShapeKind::Sphere:
+            static_cast<btSphereShape&>(*s.shape).setUnscaledRadius(size.x);
+            break;
+        case ShapeKind::Capsule:
+            static_cast<ResizableCapsule&>(*s.shape).Resize(size.x, size.y);
+            break;
+        }
+        changes |= RESIZED;
+    }
+    const glm::quat placed = shape.upright ? glm::quat(1.0f, 0.0f, 0.0f, 0.0f) : rotation;
+    if (position != s.position || !Same(placed, s.rotation)) {
+        changes |= MOVED;
+    }
+    if (changes == 0) {
+        return 0;
+    }
+    s.size = size;
+    s.position = position;
+    s.rotation = placed;
+    Volume& v = s.volume;
+    v.kind = kind;
+    v.center = position;
+    if (shape.upright) {
+        v.axes[0] = glm::vec3(1.0f, 0.0f, 0.0f);
+        v.axes[1] = glm::vec3(0.0f, 1.0f, 0.0f);
+        v.axes[2] = glm::vec3(0.0f, 0.0f, 1.0f);
+    } else {
+        const glm::mat3 basis = glm::mat3_cast(placed);
+        v.axes[0] = basis[0];
+        v.axes[1] = basis[1];
+        v.axes[2] = basis[2];
+    }
+    v.halfExtents = kind == ShapeKind::Box ? size : glm::vec3(0.0f);
+    v.radius = kind == ShapeKind::Box ? 0.0f : size.x;
+    v.halfHeight = kind == ShapeKind::Capsule ? size.y : 0.0f;
+    return changes;
+}
+
+void PhysicsWorld::Place(Collider& c) {
+    ColliderState& s = *c.m_State;
+    GameObject& o = c.GetGameObject();
+    s.placed = false;
+    c.m_Owner = nullptr;
+    if (!o.ActiveInHierarchy() || o.IsBeingDestroyed() || !c.IsEnabled()) {
+        return; // its removal is on the way
+    }
+    c.m_Owner = FindOwner(c);
+    s.trigger = c.IsTrigger();
+    s.layer = o.Layer();
+    s.parent = o.GetTransform().Parent();
+    UpdateVolume(c);
+    s.placed = true;
+    if (!s.trigger && !c.IsMover()) {
+        if (Rigidbody* body = FindBody(c)) {
+            c.m_Body = body;
+            body->m_Colliders.push_back(&c);
+            MarkDirty(*body);
+            return;
+        }
+    }
+    if (c.m_Owner != nullptr) {
+        for (const auto& component : c.m_Owner->Components()) {
+            if (auto* body = dynamic_cast<Rigidbody*>(component.get());
+                body != nullptr && body->m_World == this) {
+                body->m_Followers.push_back(&c);
+                s.followed = body;
+                break;
+            }
+        }
+    }
+    PlaceStandalone(c, true);
+}
+
+void PhysicsWorld::PlaceStandalone(Collider& c, bool adding) {
+    ColliderState& s = *c.m_State;
+    btDiscreteDynamicsWorld& world = m_Bullet->world;
+    if (adding) {
+        if (s.object == nullptr) {
+            s.object = std::make_unique<btCollisionObject>();
+        }
+        btCollisionObject& o = *s.object;
+        o.setCollisionShape(s.shape.get());
+        o.setUserIndex(static_cast<int>(ProxyKind::Collider));
+        o.setUserPointer(&c);
+        int flags = 0;
+        if (s.trigger) {
+            flags = btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        } else if (c.IsMover() || s.kinematic) {
+            flags = btCollisionObject::CF_KINEMATIC_OBJECT;
+        } else {
+            flags = btCollisionObject::CF_STATIC_OBJECT;
+        }
+        o.setCollisionFlags(flags);
+        // Asleep as far as Bullet cares: we refresh their bounds ourselves when they move. A solid collider
+        // seen moving stays awake so that it wakes the bodies it meets.
+        o.forceActivationState(s.kinematic && !s.trigger && !c.IsMover() ? DISABLE_DEACTIVATION
+                                                                         : ISLAND_SLEEPING);
+        o.setWorldTransform(btTransform(ToBt(s.rotation), ToBt(s.position)));
+        // Its broad phase leaf starts tight; only moving colliders get the fattened leaves.
+        world.addCollisionObject(&o, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+        s.inWorld = true;
+        return;
+    }
+    if (!s.inWorld) {
+        return;
+    }
+    // The pose from the volume (its axes are the rotation's columns), and the broad phase bounds from the
+    // volume too, grown by Bullet's contact threshold as its own update would.
+    btCollisionObject& o = *s.object;
+    const Volume& v = s.volume;
+    o.setWorldTransform(
+        btTransform(btMatrix3x3(v.axes[0].x, v.axes[1].x, v.axes[2].x, v.axes[0].y, v.axes[1].y, v.axes[2].y,
+                                v.axes[0].z, v.axes[1].z, v.axes[2].z),
+                    ToBt(v.center)));
+    glm::vec3 min;
+    glm::vec3 max;
+    Bounds(v, min, max);
+    const glm::vec3 threshold(gContactBreakingThreshold);
+    m_Bullet->broadphase.setAabb(o.getBroadphaseHandle(), ToBt(min - threshold), ToBt(max + threshold),
+                                 &m_Bullet->dispatcher);
+}
+
+void PhysicsWorld::Unplace(Collider& c) {
+    ColliderState& s = *c.m_State;
+    if (c.m_Body != nullptr) {
+        Rigidbody& body = *c.m_Body;
+        BodyState& bs = *body.m_State;
+        std::erase(body.m_Colliders, &c);
+        // At once: neither the body nor its compound may keep a shape that can be freed before the body is
+        // rebuilt. A body whose shape was this part's own leaves the Bullet world until then.
+        if (bs.body != nullptr && bs.body->getCollisionShape() == s.shape.get()) {
+            if (bs.inWorld) {
+                body.m_PendingVelocity = ToGlm(bs.body->getLinearVelocity());
+                body.m_PendingAngularVelocity = ToGlm(bs.body->getAngularVelocity());
+                m_Bullet->world.removeRigidBody(bs.body.get());
+                bs.inWorld = false;
+            }
+            bs.body->setCollisionShape(bs.compound.get());
+        }
+        if (bs.compound != nullptr) {
+            bs.compound->removeChildShape(s.shape.get());
+        }
+        MarkDirty(body);
+        c.m_Body = nullptr;
+        c.m_ChildIndex = -1;
+    }
+    if (s.inWorld) {
+        m_Bullet->world.removeCollisionObject(s.object.get());
+        s.inWorld = false;
+    }
+    if (s.followed != nullptr) {
+        std::erase(s.followed->m_Followers, &c);
+        s.followed = nullptr;
+    }
+    s.placed = false;
+    c.m_Owner = nullptr;
+}
+
+void PhysicsWorld::MarkDirty(Rigidbody& body) {
+    if (!body.m_State->dirty) {
+        body.m_State->dirty = true;
+        m_DirtyBodies.push_back(&body);
+    }
+}
+
+void PhysicsWorld::FlushDirtyBodies() {
+    for (std::size_t i = 0; i < m_DirtyBodies.size(); ++i) {
+        Rigidbody* body = m_DirtyBodies[i];
+        body->m_State->dirty = false;
+        if (body->m_World == this) {
+            RebuildBody(*body);
+        }
+    }
+    m_DirtyBodies.clear();
+}
+
+void PhysicsWorld::RebuildBody(Rigidbody& body) {
+    BodyState& s = *body.m_State;
+    btDiscreteDynamicsWorld& world = m_Bullet->world;
+    glm::vec3 velocity = body.m_PendingVelocity;
+    glm::vec3 angular = body.m_PendingAngularVelocity;
+    const bool wasKinematic = s.kinematic;
+    if (s.inWorld) {
+        velocity = ToGlm(s.body->getLinearVelocity());
+        angular = ToGlm(s.body->getAngularVelocity());
+        world.removeRigidBody(s.body.get());
+        s.inWorld = false;
+    }
+    GameObject& o = body.GetGameObject();
+    if (!o.ActiveInHierarchy() || o.IsBeingDestroyed() || !body.IsEnabled()) {
+        body.m_PendingVelocity = velocity;
+        body.m_PendingAngularVelocity = angular;
+        return;
+    }
+    s.kinematic = body.m_IsKinematic;
+    s.useGravity = body.m_UseGravity;
+    s.mass = std::max(body.m_Mass, 1e-6f);
+    s.drag = std::clamp(body.m_Drag, 0.0f, 1.0f);
+    s.angularDrag = std::clamp(body.m_AngularDrag, 0.0f, 1.0f);
+    s.layer = o.Layer();
+    if (s.kinematic || (wasKinematic && s.body != nullptr)) {
+        velocity = glm::vec3(0.0f);
+        angular = glm::vec3(0.0f);
+    }
+
+    const Transform& t = o.GetTransform();
+    const glm::vec3 position = t.Position();
+    const glm::quat rotation = t.Rotation();
+    const glm::quat toBody = glm::inverse(rotation);
+
+    if (s.compound == nullptr) {
+        s.compound = std::make_unique<btCompoundShape>(false);
+    }
+    btCompoundShape& compound = *s.compound;
+    while (compound.getNumChildShapes() > 0) {
+        compound.removeChildShapeByIndex(compound.getNumChildShapes() - 1);
+    }
+    compound.recalculateLocalAabb();
+
+    // Centre of mass: the parts' centres weighted by their volumes.
+    float total = 0.0f;
+    glm::vec3 center(0.0f);
+    for (Collider* c : body.m_Colliders) {
+        UpdateVolume(*c);
+        const float w = std::max(Capacity(c->m_State->volume), 1e-9f);
+        center += (toBody * (c->m_State->volume.center - position)) * w;
+        total += w;
+    }
+    center = total > 0.0f ? center / total : glm::vec3(0.0f);
+    s.centerOfMass = center;
+
+    glm::vec3 inertia(0.0f);
+    for (std::size_t i = 0; i < body.m_Colliders.size(); ++i) {
+        Collider& c = *body.m_Colliders[i];
+        const ColliderState& cs = *c.m_State;
+        const glm::vec3 offset = toBody * (cs.volume.center - position) - center;
+        const glm::quat turn = toBody * cs.rotation;
+        compound.addChildShape(btTransform(ToBt(turn), ToBt(offset)), cs.shape.get());
+        c.m_ChildIndex = static_cast<int>(i);
+        // Each part's principal inertia turned into the body's axes (diagonal kept), moved by the offset.
+        const float m = s.mass * std::max(Capacity(cs.volume), 1e-9f) / total;
+        btVector3 local(0, 0, 0);
+        cs.shape->calculateLocalInertia(m, local);
+        const glm::mat3 r = glm::mat3_cast(turn);
+        for (int a = 0; a < 3; ++a) {
+            float sum = 0.0f;
+            for (int k = 0; k < 3; ++k) {
+                sum += r[k][a] * r[k][a] * local[k];
+            }
+            inertia[a] += sum + m * (glm::dot(offset, offset) - offset[a] * offset[a]);
+        }
+    }
+    if (body.m_Colliders.empty()) {
+        inertia = glm::vec3(0.1f * s.mass);
+    }
+    compound.recalculateLocalAabb();
+
+    // One part on the body's own object needs no compound: its shape is the body's (the compound
+    // algorithms cost a good deal per contact).
+    btCollisionShape* shape = &compound;
+    if (body.m_Colliders.size() == 1) {
+        const Collider& only = *body.m_Colliders[0];
+        const glm::quat turn = toBody * only.m_State->rotation;
+        if (glm::length(toBody * (only.m_State->volume.center - position) - center) < 1e-6f &&
+            std::abs(std::abs(turn.w) - 1.0f) < 1e-6f) {
+            shape = only.m_State->shape.get();
+        }
+    }
+    const float mass = s.kinematic ? 0.0f : s.mass;
+    const btVector3 localInertia =
+        s.kinematic ? btVector3(0, 0, 0) : ToBt(glm::max(inertia, glm::vec3(1e-6f)));
+    if (s.body == nullptr) {
+        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, localInertia);
+        s.body = std::make_unique<btRigidBody>(info);
+    } else {
+        s.body->setCollisionShape(shape);
+        s.body->setMassProps(mass, localInertia);
+    }
+    btRigidBody& rb = *s.body;
+    rb.setCollisionFlags(s.kinematic ? btCollisionObject::CF_KINEMATIC_OBJECT : 0);
+    rb.setUserIndex(static_cast<int>(ProxyKind::Body));
+    rb.setUserPointer(&body);
+    const btTransform pose(ToBt(rotation), ToBt(position + rotation * center));
+    rb.setCenterOfMassTransform(pose);
+    rb.setInterpolationWorldTransform(pose);
+    rb.setDamping(s.drag, s.angularDrag);
+    rb.setFlags(s.useGravity ? 0 : BT_DISABLE_WORLD_GRAVITY);
+    rb.clearForces();
+    rb.forceActivationState(s.kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+    rb.setDeactivationTime(0.0f);
+    world.addRigidBody(&rb);
+    if (!s.useGravity) {
+        rb.setGravity(btVector3(0, 0, 0));
+    }
+    rb.setLinearVelocity(ToBt(velocity));
+    rb.setAngularVelocity(ToBt(angular));
+    rb.setInterpolationLinearVelocity(ToBt(velocity));
+    rb.setInterpolationAngularVelocity(ToBt(angular));
+    world.updateSingleAabb(&rb);
+    s.inWorld = true;
+    s.position = position;
+    s.rotation = rotation;
+    body.m_PendingVelocity = glm::vec3(0.0f);
+    body.m_PendingAngularVelocity = glm::vec3(0.0f);
+}
+
+void PhysicsWorld::SyncBeforeStep() {
+    FlushDirtyBodies();
+    m_Replace.clear();
+    for (Collider* c : m_Colliders) {
+        ColliderState& s = *c->m_State;
+        if (!s.placed) {
+            continue;
+        }
+        const GameObject& o = c->GetGameObject();
+        if (o.Layer() != s.layer || c->IsTrigger() != s.trigger || o.GetTransform().Parent() != s.parent) {
+            m_Replace.push_back(c);
+            continue;
+        }
+        const int changes = UpdateVolume(*c);
+        if (c->m_Body != nullptr) {
+            if ((changes & RESIZED) != 0) {
+                MarkDirty(*c->m_Body);
+            }
+            continue;
+        }
+        if (changes == 0) {
+            continue;
+        }
+        if ((changes & MOVED) != 0 && !s.trigger && !s.kinematic && !c->IsMover() && s.inWorld) {
+            // A solid collider moved by its transform: from now on it wakes the bodies it meets.
+            s.kinematic = true;
+            s.object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT);
+            s.object->forceActivationState(DISABLE_DEACTIVATION);
+        }
+        PlaceStandalone(*c, false);
+    }
+    for (std::size_t i = 0; i < m_Replace.size(); ++i) {
+        Collider* c = m_Replace[i];
+        Unplace(*c);
+        Place(*c);
+    }
+    for (Rigidbody* body : m_Bodies) {
+        BodyState& s = *body->m_State;
+        if (!s.inWorld) {
+            continue;
+        }
+        const GameObject& o = body->GetGameObject();
+        if (body->m_IsKinematic != s.kinematic || body->m_UseGravity != s.useGravity ||
+            std::max(body->m_Mass, 1e-6f) != s.mass || std::clamp(body->m_Drag, 0.0f, 1.0f) != s.drag ||
+            std::clamp(body->m_AngularDrag, 0.0f, 1.0f) != s.angularDrag || o.Layer() != s.layer) {
+            MarkDirty(*body);
+        }
+    }
+    FlushDirtyBodies();
+    for (Rigidbody* body : m_Bodies) {
+        BodyState& s = *body->m_State;
+        if (!s.inWorld) {
+            continue;
+        }
+        btRigidBody& rb = *s.body;
+        const Transform& t = body->GetTransform();
+        const glm::vec3 position = t.Position();
+        const glm::quat rotation = t.Rotation();
+        const btTransform pose(ToBt(rotation), ToBt(position + rotation * s.centerOfMass));
+        if (s.kinematic) {
+            // Bullet works out the kinematic velocity from the change of pose.
+            rb.setWorldTransform(pose);
+        } else if (position != s.position || !Same(rotation, s.rotation)) {
+            rb.setWorldTransform(pose);
+            rb.setInterpolationWorldTransform(pose);
+            rb.activate(true);
+            m_Bullet->world.updateSingleAabb(&rb);
+        }
+        s.position = position;
+        s.rotation = rotation;
+        s.preStepVelocity = ToGlm(rb.getLinearVelocity());
+        s.awake = rb.isActive();
+    }
+}
+
+void PhysicsWorld::WriteBackBodies() {
+    btDiscreteDynamicsWorld& world = m_Bullet->world;
+    for (Rigidbody* body : m_Bodies) {
+        BodyState& s = *body->m_State;
+        if (!s.inWorld || s.kinematic || !s.awake) {
+            continue;
+        }
+        btRigidBody& rb = *s.body;
+        const btTransform& pose = rb.getWorldTransform();
+        const glm::quat rotation = glm::normalize(ToGlm(pose.getRotation()));
+        const glm::vec3 position = ToGlm(pose.getOrigin()) - rotation * s.centerOfMass;
+        Transform& t = body->GetTransform();
+        t.SetPositionAndRotation(position, rotation);
+        s.position = t.Position();
+        s.rotation = t.Rotation();
+        // New bounds now, so the pairs it forms this step are known before overlaps are worked out.
+        world.updateSingleAabb(&rb);
+        for (Collider* c : body->m_Colliders) {
+            UpdateVolume(*c);
+        }
+        for (Collider* c : body->m_Followers) {
+            if (UpdateVolume(*c) != 0) {
+                PlaceStandalone(*c, false);
+            }
+        }
+    }
+}
+
+} // namespace tw

@@ -1,0 +1,213 @@
+#include "platform/core/Content.h"
+#include "platform/core/GameObject.h"
+#include "platform/physics/CharacterMover.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsInternal.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/PhysicsWorldBullet.h"
+#include "platform/physics/Rigidbody.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/geometric.hpp>
+
+namespace tw {
+
+void PhysicsWorld::AddTriggerPair(Collider& a, Collider& b) {
+    Pair p;
+    const bool ordered = a.HandleIndex() < b.HandleIndex();
+    p.a = ordered ? &a : &b;
+    p.b = ordered ? &b : &a;
+    p.key = PairKey(*p.a, *p.b);
+    p.order = m_PairOrder++;
+    p.bFirst = !p.a->m_State->trigger && p.b->m_State->trigger;
+    m_NewPairs.push_back(p);
+}
+
+template <class Emit> void PhysicsWorld::Track(PairTable<Tracked>& table, bool contacts, Emit report) {
+    ++m_Stamp;
+    m_Began.clear();
+    for (const Pair& p : m_NewPairs) {
+        if (auto* slot = table.Find(p.key)) {
+            if (slot->stamp != m_Stamp) {
+                slot->stamp = m_Stamp;
+                if (contacts) {
+                    slot->entry.data = m_NewContactData[p.order];
+                }
+            }
+        } else {
+            m_Began.push_back(p);
+        }
+    }
+    m_Ended.clear();
+    for (const auto& slot : table.Slots()) {
+        if (slot.key != 0 && slot.stamp != m_Stamp) {
+            m_Ended.emplace_back(slot.key, slot.entry);
+        }
+    }
+    if (!m_Ended.empty()) {
+        table.RemoveIf([&](const auto& slot) { return slot.stamp != m_Stamp; });
+    }
+    std::sort(m_Ended.begin(), m_Ended.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::sort(m_Began.begin(), m_Began.end(), [](const Pair& x, const Pair& y) {
+        return x.key != y.key ? x.key < y.key : x.order < y.order;
+    });
+    m_Began.erase(std::unique(m_Began.begin(), m_Began.end(),
+                              [](const Pair& x, const Pair& y) { return x.key == y.key; }),
+                  m_Began.end());
+    for (const auto& ended : m_Ended) {
+        report(ended.second, false);
+    }
+    for (const Pair& p : m_Began) {
+        auto& slot = table.Insert(p.key);
+        slot.stamp = m_Stamp;
+        slot.entry = Tracked{p.a, p.b, p.bFirst, contacts ? m_NewContactData[p.order] : ContactData{}};
+        report(slot.entry, true);
+    }
+}
+
+void PhysicsWorld::FindTriggerOverlaps() {
+    m_NewPairs.clear();
+    m_PairOrder = 0;
+    const btBroadphasePairArray& pairs =
+        m_Bullet->broadphase.getOverlappingPairCache()->getOverlappingPairArray();
+    for (int i = 0; i < pairs.size(); ++i) {
+        const btBroadphasePair& pair = pairs[i];
+        const auto* oa = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+        const auto* ob = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+        Collider* ca = ColliderOf(oa);
+        Collider* cb = ColliderOf(ob);
+        const bool ta = ca != nullptr && ca->m_State->trigger;
+        const bool tb = cb != nullptr && cb->m_State->trigger;
+        if (!ta && !tb) {
+            continue;
+        }
+        if (ca != nullptr && cb != nullptr) {
+            if (LayersCollide(ca->m_State->layer, cb->m_State->layer) &&
+                Overlaps(ca->m_State->volume, cb->m_State->volume)) {
+                AddTriggerPair(*ca, *cb);
+            }
+            continue;
+        }
+        Collider& trigger = ta ? *ca : *cb;
+        const Rigidbody* body = BodyOf(ta ? ob : oa);
+        if (body == nullptr) {
+            continue;
+        }
+        for (Collider* part : body->m_Colliders) {
+            if (LayersCollide(trigger.m_State->layer, part->m_State->layer) &&
+                Overlaps(trigger.m_State->volume, part->m_State->volume)) {
+                AddTriggerPair(trigger, *part);
+            }
+        }
+    }
+    Track(m_Triggers, false, [&](const Tracked& p, bool entered) {
+        Report r{Ref<Collider>(p.a), Ref<Collider>(p.b), p.a->m_Serial, p.b->m_Serial, p.bFirst, {}, {}, {}};
+        (entered ? m_TriggerEnters : m_TriggerExits).push_back(r);
+    });
+}
+
+glm::vec3 PhysicsWorld::VelocityOf(const btCollisionObject* o) const {
+    if (const Rigidbody* body = BodyOf(o)) {
+        const BodyState& s = *body->m_State;
+        return s.kinematic ? ToGlm(s.body->getLinearVelocity()) : s.preStepVelocity;
+    }
+    if (const Collider* c = ColliderOf(o); c != nullptr && c->IsMover()) {
+        return static_cast<const CharacterMover*>(c)->Velocity();
+    }
+    return glm::vec3(0.0f);
+}
+
+void PhysicsWorld::FindContacts() {
+    m_NewPairs.clear();
+    m_NewContactData.clear();
+    m_PairOrder = 0;
+    btDispatcher& dispatcher = m_Bullet->dispatcher;
+    const int count = dispatcher.getNumManifolds();
+    for (int i = 0; i < count; ++i) {
+        const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        const int points = m->getNumContacts();
+        if (points == 0) {
+            continue;
+        }
+        const btCollisionObject* o0 = m->getBody0();
+        const btCollisionObject* o1 = m->getBody1();
+        for (int k = 0; k < points; ++k) {
+            const btManifoldPoint& pt = m->getContactPoint(k);
+            if (pt.getDistance() > CONTACT_DISTANCE) {
+                continue;
+            }
+            Collider* c0 = ContactCollider(o0, pt.m_index0);
+            Collider* c1 = ContactCollider(o1, pt.m_index1);
+            if (c0 == nullptr || c1 == nullptr || c0 == c1) {
+                continue;
+            }
+            const bool ordered = c0->HandleIndex() < c1->HandleIndex();
+            Pair p;
+            p.a = ordered ? c0 : c1;
+            p.b = ordered ? c1 : c0;
+            p.key = PairKey(*p.a, *p.b);
+            p.order = m_PairOrder++;
+            ContactData data;
+            data.point = (ToGlm(pt.getPositionWorldOnA()) + ToGlm(pt.getPositionWorldOnB())) * 0.5f;
+            // Bullet's normal points from body 1 to body 0.
+            const glm::vec3 n = ToGlm(pt.m_normalWorldOnB);
+            data.normal = ordered ? n : -n;
+            const glm::vec3 v0 = VelocityOf(o0);
+            const glm::vec3 v1 = VelocityOf(o1);
+            data.relativeVelocity = ordered ? v1 - v0 : v0 - v1;
+            m_NewPairs.push_back(p);
+            m_NewContactData.push_back(data);
+        }
+    }
+    Track(m_Contacts, true, [&](const Tracked& p, bool began) {
+        Report r{Ref<Collider>(p.a), Ref<Collider>(p.b), p.a->m_Serial,          p.b->m_Serial, false,
+                 p.data.point,       p.data.normal,      p.data.relativeVelocity};
+        (began ? m_ContactBegins : m_ContactEnds).push_back(r);
+    });
+}
+
+void PhysicsWorld::PurgePairs(const Collider& c) {
+    auto involves = [&](const auto& slot) { return slot.entry.a == &c || slot.entry.b == &c; };
+    m_Triggers.RemoveIf(involves);
+    m_Contacts.RemoveIf(involves);
+}
+
+bool PhysicsWorld::WantsPair(const btCollisionObject* a, const btCollisionObject* b) const {
+    struct Side {
+        const GameObject* group = nullptr;
+        int layer = 0;
+        bool trigger = false;
+        bool dynamic = false;
+        bool body = false;
+    };
+    auto describe = [](const btCollisionObject* o) {
+        Side s;
+        if (const Collider* c = ColliderOf(o)) {
+            s.group = c->m_Owner != nullptr ? c->m_Owner : &c->GetGameObject();
+            s.layer = c->m_State->layer;
+            s.trigger = c->m_State->trigger;
+        } else if (const Rigidbody* r = BodyOf(o)) {
+            s.group = &r->GetGameObject();
+            s.layer = r->m_State->layer;
+            s.dynamic = !r->m_State->kinematic;
+            s.body = true;
+        }
+        return s;
+    };
+    const Side sa = describe(a);
+    const Side sb = describe(b);
+    if (sa.group == nullptr || sb.group == nullptr || sa.group == sb.group) {
+        return false;
+    }
+    if (sa.trigger || sb.trigger) {
+        // Against a body the parts are checked one by one, each on its own layer.
+        return sa.body || sb.body || LayersCollide(sa.layer, sb.layer);
+    }
+    if (!sa.dynamic && !sb.dynamic) {
+        return false; // movers and static colliders meet through sweeps, not contacts
+    }
+    return LayersCollide(sa.layer, sb.layer);
+}
+
+} // namespace tw

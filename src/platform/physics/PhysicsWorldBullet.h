@@ -1,0 +1,118 @@
+#pragma once
+
+// The Bullet objects of a PhysicsWorld and the helpers its sources share; for the physics world's own
+// sources.
+
+#include "platform/physics/PhysicsInternal.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
+
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <cstdint>
+
+namespace tw {
+
+// Points this close (or closer) count as touching; Bullet keeps points a little apart in its manifolds.
+constexpr float CONTACT_DISTANCE = 0.005f;
+constexpr float MIN_SIZE = 1e-4f;
+// What UpdateVolume saw change.
+constexpr int MOVED = 1;
+constexpr int RESIZED = 2;
+
+// Triggers get no narrow phase from Bullet: their overlaps are tested on our own volumes.
+class Dispatcher final : public btCollisionDispatcher {
+public:
+    using btCollisionDispatcher::btCollisionDispatcher;
+    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+        if (!a->hasContactResponse() || !b->hasContactResponse()) {
+            return false;
+        }
+        return btCollisionDispatcher::needsCollision(a, b);
+    }
+};
+
+inline std::uint64_t PairKey(const Collider& a, const Collider& b) {
+    return (static_cast<std::uint64_t>(a.HandleIndex()) << 32) | b.HandleIndex();
+}
+
+// The collider of a contact point: the object's own, or the body's part the point is on.
+inline Collider* ContactCollider(const btCollisionObject* o, int index) {
+    if (Collider* c = ColliderOf(o)) {
+        return c;
+    }
+    if (const Rigidbody* body = BodyOf(o)) {
+        const auto& parts = body->Colliders();
+        if (index >= 0 && static_cast<std::size_t>(index) < parts.size()) {
+            return parts[static_cast<std::size_t>(index)];
+        }
+        return parts.size() == 1 ? parts[0] : nullptr;
+    }
+    return nullptr;
+}
+
+inline bool Same(glm::quat a, glm::quat b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
+
+struct PhysicsWorld::PairFilter final : btOverlapFilterCallback {
+    const PhysicsWorld* world = nullptr;
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        return world->WantsPair(static_cast<const btCollisionObject*>(p0->m_clientObject),
+                                static_cast<const btCollisionObject*>(p1->m_clientObject));
+    }
+};
+
+struct PhysicsWorld::Bullet {
+    PairFilter filter; // first in, last out: the pair cache points at it
+    btDefaultCollisionConfiguration configuration;
+    Dispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+};
+
+// Calls f with the proxy of every broad phase leaf that touches the volume: a plain walk of both of the
+// broad phase's trees, cheaper than its callback interface for the many small queries of movers, and
+// without allocating.
+template <class F> void ForEachLeafIn(const btDbvtBroadphase& broadphase, const btDbvtVolume& box, F&& f) {
+    constexpr int DEPTH = 128;
+    const btDbvtNode* stack[DEPTH];
+    for (const btDbvt& tree : broadphase.m_sets) {
+        if (tree.m_root == nullptr) {
+            continue;
+        }
+        int top = 0;
+        stack[top++] = tree.m_root;
+        while (top > 0) {
+            const btDbvtNode* node = stack[--top];
+            if (!Intersect(node->volume, box)) {
+                continue;
+            }
+            if (!node->isinternal()) {
+                f(static_cast<btDbvtProxy*>(node->data));
+            } else if (top + 2 <= DEPTH) {
+                stack[top++] = node->childs[0];
+                stack[top++] = node->childs[1];
+            } else {
+                // Deeper than any balanced tree gets: finish this branch through Bullet's own walk.
+                struct Rest final : btDbvt::ICollide {
+                    explicit Rest(F& g) : fn(g) {}
+                    void Process(const btDbvtNode* leaf) override {
+                        fn(static_cast<btDbvtProxy*>(leaf->data));
+                    }
+                    F& fn;
+                } rest(f);
+                tree.collideTV(node, box, rest);
+            }
+        }
+    }
+}
+
+// The same for the collision objects whose leaves touch the box.
+template <class F>
+void ForEachInBox(const btDbvtBroadphase& broadphase, glm::vec3 min, glm::vec3 max, F&& f) {
+    ForEachLeafIn(broadphase, btDbvtVolume::FromMM(ToBt(min), ToBt(max)),
+                  [&](btDbvtProxy* proxy) { f(static_cast<btCollisionObject*>(proxy->m_clientObject)); });
+}
+
+} // namespace tw
