@@ -279,12 +279,17 @@ bool GameUIController::CloseOpenPanel() {
     }
     // An upgrade panel closed this way opens again when the leader next steps into its zone.
     if (const ArmyBarracksController* barracks = m_BarracksUpgrade.Get();
-        barracks != nullptr && open(barracks->m_UpgradesPanel)) {
+        barracks != nullptr && (open(barracks->m_UpgradesPanel) || open(barracks->m_RefillSnakeObj))) {
         ShowBarrackUpgrades(false);
         return true;
     }
     if (const FarmLvlUpgrade* farm = m_FarmLvlUpgrade.Get(); farm != nullptr && open(farm->m_UpgradesPanel)) {
         ShowFarmAreaUpgrade(false);
+        return true;
+    }
+    if (const MainBaseUpgrade* base = m_MainBaseUpgrade.Get();
+        base != nullptr && open(base->m_UpgradesPanel)) {
+        ShowMainBaseUpgrades(false);
         return true;
     }
     return false;

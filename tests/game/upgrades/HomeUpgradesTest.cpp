@@ -173,3 +173,30 @@ TEST_F(HomeUpgrades, AHiddenBarracksTakesItsDoorZoneWithIt) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(HomeUpgrades, EscapeClosesWhicheverUpgradeCardIsOpen) {
+    Launch(R"({"m_SnakeCount":2,"m_CoinCount":0})");
+    GameUIController& ui = *GameUIController::instance;
+    const auto escape = [&] {
+        t.input.BeginFrame();
+        t.input.SetKey(tw::Key::Escape, true);
+        t.Step(1);
+        t.input.BeginFrame();
+        t.input.SetKey(tw::Key::Escape, false);
+        t.Step(1);
+    };
+    ui.ShowBarrackUpgrades(true); // two characters missing: the refill card
+    ASSERT_TRUE(Shown("/UpgradesCanvas/RefillCard"));
+    escape();
+    EXPECT_FALSE(Shown("/UpgradesCanvas/RefillCard"));
+    ui.ShowMainBaseUpgrades(true);
+    escape();
+    EXPECT_FALSE(Shown(BASE_CARD));
+    ui.ShowFarmAreaUpgrade(true);
+    escape();
+    EXPECT_FALSE(Shown("/UpgradesCanvas/FarmCard"));
+}
+
+} // namespace
