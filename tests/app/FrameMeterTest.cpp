@@ -1,4 +1,5 @@
 #include "app/FrameMeter.h"
+
 #include "support/CaseName.h"
 
 #include <gtest/gtest.h>
