@@ -103,7 +103,8 @@ std::optional<double> PublisherSeconds(const std::string& text) {
     return seconds;
 }
 
-// A scenario must never touch the player's own save: it gets a scratch directory unless told otherwise.
+// A headless run (a scenario or a count of frames) keeps its own simulated wall clock, so it must never
+// touch the player's own save: it gets a scratch directory unless told otherwise.
 std::filesystem::path ScratchDataDir() {
     std::random_device rd;
     const auto base = std::filesystem::temp_directory_path();
@@ -220,7 +221,7 @@ int main(int argc, char** argv) {
         std::filesystem::path dataDir;
         if (!flags.dataDir.empty()) {
             dataDir = flags.dataDir;
-        } else if (!flags.scenario.empty()) {
+        } else if (flags.headless) {
             dataDir = ScratchDataDir();
         } else {
             dataDir = tw::SettingsStore::DefaultDataDir();

@@ -423,3 +423,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 } // namespace tw::test
+
+namespace tw::test {
+namespace {
+
+// A headless run keeps a simulated wall clock: moments it stored in the player's own folder would be
+// months off (a main base period started in January, full at once on the next real launch).
+TEST(HeadlessRun, LeavesThePlayersOwnFolderAlone) {
+    const TempDir home;
+    const ChildResult result = RunChild({"/usr/bin/env", "XDG_DATA_HOME=" + home.Path().string(),
+                                         TW_GAME_PATH, "--headless", "--frames", "5"},
+                                        true);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_FALSE(std::filesystem::exists(home.Path() / "tarnwick")) << result.output;
+}
+
+} // namespace
+} // namespace tw::test
