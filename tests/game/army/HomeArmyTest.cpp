@@ -4,8 +4,6 @@
 #include "platform/graphics/GraphicsComponents.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 #include <set>
@@ -18,17 +16,7 @@ namespace {
 class HomeArmy : public ::testing::Test {
 protected:
     void SetUp() override {
-        army_test::RegisterTypes();
-        const char* source = std::getenv("TW_SOURCE_DIR");
-        ASSERT_NE(source, nullptr) << "TW_SOURCE_DIR names the source root";
-        t.Content().LoadDirectory(std::filesystem::path(source) / "content");
-        library.Load(t.Content());
-        tw::AnimationSystem(library).Validate(t.Content());
-        physics.ConfigureFromManifest(t.Content().Manifest(), t.Content().Layers());
-        tw::Engine& engine = t.Create();
-        engine.AddSystem(physics);
-        engine.AddSystem(animation);
-        t.Start();
+        army_test::BootGameContent(t, library, animation, physics);
         t.Step(6);
         ASSERT_TRUE(PlayerController::instance);
     }

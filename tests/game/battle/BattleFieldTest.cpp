@@ -12,8 +12,6 @@
 #include "platform/graphics/GraphicsComponents.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -27,17 +25,7 @@ using battle_test::Must;
 class BattleField : public ::testing::Test {
 protected:
     void SetUp() override {
-        army_test::RegisterTypes();
-        const char* source = std::getenv("TW_SOURCE_DIR");
-        ASSERT_NE(source, nullptr) << "TW_SOURCE_DIR names the source root";
-        t.Content().LoadDirectory(std::filesystem::path(source) / "content");
-        library.Load(t.Content());
-        tw::AnimationSystem(library).Validate(t.Content());
-        physics.ConfigureFromManifest(t.Content().Manifest(), t.Content().Layers());
-        tw::Engine& engine = t.Create();
-        engine.AddSystem(physics);
-        engine.AddSystem(animation);
-        t.Start();
+        army_test::BootGameContent(t, library, animation, physics);
         t.Step(2);
         ASSERT_TRUE(WaveController::m_Instance);
     }

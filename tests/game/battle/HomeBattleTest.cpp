@@ -6,8 +6,6 @@
 #include "game/core/GameManager.h"
 #include "platform/physics/Collider.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -17,16 +15,7 @@ namespace {
 class HomeBattle : public ::testing::Test {
 protected:
     void SetUp() override {
-        army_test::RegisterTypes();
-        const char* source = std::getenv("TW_SOURCE_DIR");
-        ASSERT_NE(source, nullptr) << "TW_SOURCE_DIR names the source root";
-        t.Content().LoadDirectory(std::filesystem::path(source) / "content");
-        library.Load(t.Content());
-        physics.ConfigureFromManifest(t.Content().Manifest(), t.Content().Layers());
-        tw::Engine& engine = t.Create();
-        engine.AddSystem(physics);
-        engine.AddSystem(animation);
-        t.Start();
+        army_test::BootGameContent(t, library, animation, physics);
         t.Step(3);
         ASSERT_TRUE(GameManager::instance);
     }
