@@ -263,7 +263,8 @@ TEST_P(StoreFaults, TheGameRunsOnAndNoProgressIsLost) {
     }
     ASSERT_TRUE(game->Running());
     EXPECT_EQ(game->Notice(), row.launchNotice);
-    const int startCoins = row.earlierProgressInUse ? 40 : 0;
+    // Without the earlier progress the game runs on a new record, with a new game's coins.
+    const int startCoins = row.earlierProgressInUse ? 40 : PlayerController::instance->m_StartingCoins;
     EXPECT_EQ(game->Record().m_CoinCount, startCoins);
     EXPECT_EQ(game->Settings().GetInt("FARM_PRICE_1", -1), row.earlierProgressInUse ? 150 : -1);
 

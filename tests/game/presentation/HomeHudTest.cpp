@@ -1,4 +1,5 @@
 #include "PresentationFixture.h"
+#include "game/army/PlayerController.h"
 #include "game/core/GameProps.h"
 #include "game/presentation/CameraController.h"
 #include "game/presentation/GameUIController.h"
@@ -143,7 +144,7 @@ TEST_F(HomeHud, ScreensCarryTheLabelsAndSwitchesTheHudNeeds) {
 TEST_F(HomeHud, ANewGameOpensOnTheStartOverlayWithEverythingOn) {
     GameUIController& ui = *GameUIController::instance;
     EXPECT_TRUE(ui.m_StartPanel->ActiveInHierarchy());
-    EXPECT_EQ(ui.m_CoinsTxt->m_Text, "0");
+    EXPECT_EQ(ui.m_CoinsTxt->m_Text, std::to_string(PlayerController::instance->m_StartingCoins));
     EXPECT_EQ(ui.m_ResourceTxt->m_Text, "0");
     EXPECT_TRUE(ui.IsSoundOn());
     EXPECT_TRUE(GameProps::bUseVibration);
