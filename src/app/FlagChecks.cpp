@@ -21,6 +21,37 @@ std::string DescribeWholeNumber(std::uint64_t min, std::uint64_t max) {
     return "a whole number from " + std::to_string(min) + " to " + std::to_string(max);
 }
 
+std::optional<std::uint64_t> ReadDuration(std::string_view text) {
+    std::uint64_t unit = 1;
+    if (!text.empty()) {
+        switch (text.back()) {
+        case 's':
+            text.remove_suffix(1);
+            break;
+        case 'm':
+            unit = 60;
+            text.remove_suffix(1);
+            break;
+        case 'h':
+            unit = 3600;
+            text.remove_suffix(1);
+            break;
+        default:
+            break;
+        }
+    }
+    const auto count = ReadWholeNumber(text, 1, MAX_DURATION_SECONDS / unit);
+    if (!count) {
+        return std::nullopt;
+    }
+    return *count * unit;
+}
+
+std::string DescribeDuration() {
+    return "game time as seconds, or with s, m or h after the number (120, 90s, 30m, 2h), from 1 s to " +
+           std::to_string(MAX_DURATION_SECONDS / 3600) + "h";
+}
+
 std::optional<spdlog::level::level_enum> ReadLogLevel(std::string_view text) {
     std::string name;
     for (char c : text) {

@@ -1,6 +1,7 @@
 #include "app/FlagChecks.h"
 #include "app/OutputFiles.h"
 #include "app/WindowedGame.h"
+#include "app/autoplay/AutoplayDriver.h"
 #include "app/session/GameSession.h"
 #include "app/session/ScenarioRunner.h"
 #include "platform/core/Content.h"
@@ -37,6 +38,9 @@ struct Flags {
     std::string screenshot;
     bool showFps = false;
     std::string publisher = "ready";
+    std::uint64_t autoplaySeconds = 0; // 0: no autoplay
+    std::string policy = "greedy";
+    std::string economyOut;
 };
 
 // Headless runs stop on their own: about 46 hours of game time at most.
@@ -130,6 +134,15 @@ int RunHeadless(const Flags& flags, const std::filesystem::path& dataDir) {
         options.publisher = tw::SessionOptions::PublisherReadiness::Later;
         options.publisherReadySeconds = *PublisherSeconds(flags.publisher);
     }
+    if (flags.autoplaySeconds > 0) {
+        tw::autoplay::AutoplayOptions autoplay;
+        autoplay.session = options;
+        autoplay.seconds = static_cast<double>(flags.autoplaySeconds);
+        autoplay.policy = flags.policy;
+        autoplay.economyOut = flags.economyOut;
+        tw::autoplay::AutoplayDriver driver(std::move(autoplay));
+        return driver.Run(std::cout, std::cerr);
+    }
     if (!flags.scenario.empty()) {
         tw::Json scenario;
         try {
@@ -158,8 +171,44 @@ int main(int argc, char** argv) {
     Flags flags;
     CLI::App app{"Tarnwick: lead your army, farm at home, hold the gate."};
     app.add_flag("--headless", flags.headless, "Run without a window");
-    app.add_option("--scenario", flags.scenario, "Run a scenario file headless (see docs/scenarios.md)")
-        ->check(Named("a scenario file", IsFile));
+    CLI::Option* scenario =
+        app.add_option("--scenario", flags.scenario, "Run a scenario file headless (see docs/scenarios.md)")
+            ->check(Named("a scenario file", IsFile));
+    CLI::Option* autoplay =
+        app.add_option_function<std::string>(
+               "--autoplay",
+               [&flags](const std::string& text) { flags.autoplaySeconds = *tw::ReadDuration(text); },
+               "Play headless for this much game time with a bot (120, 90s, 30m, 2h; see docs/balance.md)")
+            ->check(CLI::Validator(
+                [](const std::string& text) {
+                    return tw::ReadDuration(text)
+                               ? std::string()
+                               : "expected " + tw::DescribeDuration() + ", got \"" + text + "\"";
+                },
+                "DURATION"))
+            ->excludes(scenario);
+    std::string policyHelp = "The autoplayer's policy:";
+    for (const tw::autoplay::PolicyEntry& entry : tw::autoplay::Policies()) {
+        policyHelp += std::string(" ") + entry.name + " (" + entry.summary + ");";
+    }
+    policyHelp.back() = '.';
+    app.add_option("--policy", flags.policy, policyHelp)
+        ->check(CLI::Validator(
+            [](const std::string& text) {
+                return tw::autoplay::MakePolicy(text)
+                           ? std::string()
+                           : "expected one of " + tw::autoplay::PolicyNames() + ", got \"" + text + "\"";
+            },
+            "NAME"))
+        ->needs(autoplay);
+    app.add_option("--economy-out", flags.economyOut, "The autoplayer's CSV of the economy, one row a second")
+        ->check(CLI::Validator(
+            [](const std::string& text) {
+                const auto problem = tw::OutputFileProblem(text);
+                return problem ? "cannot write a CSV there: " + *problem : std::string();
+            },
+            "FILE"))
+        ->needs(autoplay);
     AddWholeNumber(app, "--frames", flags.frames, 0, MAX_FRAMES, "Frames to run headless without a scenario");
     app.add_option("--data-dir", flags.dataDir, "Where the stored settings, log and analytics live")
         ->check(Named("a folder", IsDirectoryOrAbsent));
@@ -203,7 +252,7 @@ int main(int argc, char** argv) {
             "WHEN"));
     try {
         app.parse(argc, argv);
-        if ((flags.headless || !flags.scenario.empty()) && after->count() > 0) {
+        if ((flags.headless || !flags.scenario.empty() || flags.autoplaySeconds > 0) && after->count() > 0) {
             throw CLI::ValidationError("--screenshot-after-frames",
                                        "a screenshot needs the window, not --headless");
         }
@@ -213,7 +262,7 @@ int main(int argc, char** argv) {
         std::cerr << "tarnwick: " << e.what() << " (see --help)\n";
         return 2;
     }
-    if (!flags.scenario.empty()) {
+    if (!flags.scenario.empty() || flags.autoplaySeconds > 0) {
         flags.headless = true;
     }
 

@@ -1,0 +1,41 @@
+#include "app/autoplay/GatheringPolicy.h"
+
+namespace tw::autoplay {
+namespace {
+
+// Buys the cheapest thing it can afford the moment it can, the plot for sale included; fights once the
+// army is full and there is nothing left to mow, hand in or buy.
+class GreedyPolicy final : public GatheringPolicy {
+protected:
+    Purchase ChoosePurchase(const View& view) const override {
+        Purchase best;
+        int bestPrice = 0;
+        if (PlotBuyable(view)) {
+            best.plot = true;
+            bestPrice = view.plotPrice;
+        }
+        for (const Offer& offer : view.offers) {
+            if (Buyable(offer, view) && ((!best.plot && best.offer == nullptr) || offer.price < bestPrice)) {
+                best = Purchase{false, &offer};
+                bestPrice = offer.price;
+            }
+        }
+        return best;
+    }
+
+    bool ReadyForBattle(const View& view) const override {
+        if (view.armySize < view.armyMax || view.RipeCrops() > 0 || view.material > 0) {
+            return false;
+        }
+        // After a loss, try again with a stronger army, or after a good while of gathering.
+        return !m_LostLast || m_ArmyPurchasesSinceLoss > 0 || view.time - m_LastBattleEnd > 300.0;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<AutoplayPolicy> MakeGreedyPolicy() {
+    return std::make_unique<GreedyPolicy>();
+}
+
+} // namespace tw::autoplay

@@ -1,0 +1,40 @@
+#include "app/autoplay/AutoplayPolicy.h"
+#include "app/autoplay/GatheringPolicy.h"
+
+namespace tw::autoplay {
+namespace {
+
+// One line per policy; the first is the default.
+const PolicyEntry POLICIES[] = {
+    {"greedy", "buys the cheapest thing it can afford as soon as it can", MakeGreedyPolicy},
+    {"army-first", "favours the barracks: saves for the army, fights as soon as it is full",
+     MakeArmyFirstPolicy},
+};
+
+} // namespace
+
+std::span<const PolicyEntry> Policies() {
+    return POLICIES;
+}
+
+std::unique_ptr<AutoplayPolicy> MakePolicy(std::string_view name) {
+    for (const PolicyEntry& entry : POLICIES) {
+        if (name == entry.name) {
+            return entry.make();
+        }
+    }
+    return nullptr;
+}
+
+std::string PolicyNames() {
+    std::string names;
+    for (const PolicyEntry& entry : POLICIES) {
+        if (!names.empty()) {
+            names += ", ";
+        }
+        names += entry.name;
+    }
+    return names;
+}
+
+} // namespace tw::autoplay

@@ -1,0 +1,88 @@
+// The autoplayer on the game's own content: a seeded save with coins, a few minutes of game time.
+#include "app/autoplay/AutoplayDriver.h"
+#include "platform/storage/SettingsStore.h"
+#include "support/TestEngine.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace tw::test {
+namespace {
+
+using autoplay::AutoplayDriver;
+using autoplay::AutoplayOptions;
+
+AutoplayOptions Options(const std::filesystem::path& data, double seconds, std::uint64_t seed) {
+    AutoplayOptions options;
+    options.session.contentDir = std::filesystem::path(std::getenv("TW_SOURCE_DIR")) / "content";
+    options.session.dataDir = data;
+    options.session.seed = seed;
+    options.seconds = seconds;
+    // Enough for the first plots: the bot must buy, mow and hand in on its own from here.
+    options.beforeLaunch = [](SettingsStore& settings) {
+        settings.SetString("Tarnwick", R"({"m_SnakeCount":5,"m_CoinCount":200})");
+    };
+    return options;
+}
+
+std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(Autoplay, ShortRunBuysAPlotHarvestsAndHandsIn) {
+    TempDir dir;
+    AutoplayOptions options = Options(dir.Path() / "data", 100.0, 7);
+    options.economyOut = dir.Path() / "economy.csv";
+    AutoplayDriver driver(options);
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_EQ(driver.Run(out, err), 0) << err.str();
+    const autoplay::EconomySnapshot& end = driver.Log().Last();
+    EXPECT_GE(end.plots, 1);
+    EXPECT_GE(end.harvested, 1);
+    EXPECT_GE(end.handedIn, 1);
+    EXPECT_GE(driver.Log().First("plot"), 0.0);
+    EXPECT_GE(driver.Log().First("harvest"), driver.Log().First("plot"));
+    // The purchase has a row of its own, and every game second one.
+    const std::string csv = ReadFile(options.economyOut);
+    EXPECT_EQ(csv.rfind(autoplay::EconomyLog::HEADER, 0), 0u);
+    EXPECT_NE(csv.find(",plot\n"), std::string::npos);
+    EXPECT_NE(csv.find("\n100.00,"), std::string::npos);
+    EXPECT_NE(out.str().find("first plot"), std::string::npos) << out.str();
+}
+
+TEST(Autoplay, OneSeedGivesTheSameCsvByteForByte) {
+    TempDir dir;
+    std::string csv[2];
+    for (int run = 0; run < 2; ++run) {
+        AutoplayOptions options = Options(dir.Path() / ("data" + std::to_string(run)), 60.0, 11);
+        options.economyOut = dir.Path() / ("economy" + std::to_string(run) + ".csv");
+        AutoplayDriver driver(options);
+        std::ostringstream out;
+        std::ostringstream err;
+        ASSERT_EQ(driver.Run(out, err), 0) << err.str();
+        csv[run] = ReadFile(options.economyOut);
+    }
+    EXPECT_GT(csv[0].size(), 1000u);
+    EXPECT_EQ(csv[0], csv[1]);
+}
+
+TEST(Autoplay, UnknownPolicyIsRefusedNamingTheKnownOnes) {
+    TempDir dir;
+    AutoplayOptions options = Options(dir.Path() / "data", 1.0, 0);
+    options.policy = "lazy";
+    AutoplayDriver driver(options);
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(driver.Run(out, err), 1);
+    EXPECT_NE(err.str().find("\"lazy\""), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("greedy, army-first"), std::string::npos) << err.str();
+}
+
+} // namespace
+} // namespace tw::test
