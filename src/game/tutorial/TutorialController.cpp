@@ -128,8 +128,10 @@ void TutorialController::Init() {
         RemoveSelf();
         return;
     }
+    // The current step's building too: after a restart it comes back as the leader nears it, as on the
+    // first way there.
     for (const StepBuilding& building : STEP_BUILDINGS) {
-        if (m_TutorialIndex < building.step) {
+        if (m_TutorialIndex <= building.step) {
             ShowBuilding(building.step, false);
         }
     }
