@@ -23,6 +23,8 @@ AutoplayOptions Options(const std::filesystem::path& data, double seconds, std::
     // Enough for the first plots: the bot must buy, mow and hand in on its own from here.
     options.beforeLaunch = [](SettingsStore& settings) {
         settings.SetString("Tarnwick", R"({"m_SnakeCount":5,"m_CoinCount":200})");
+        // With the tutorial done: these runs are about the economy of every later game.
+        settings.SetInt("TutorialID", 6);
     };
     return options;
 }
