@@ -74,6 +74,27 @@ TEST(Autoplay, OneSeedGivesTheSameCsvByteForByte) {
     EXPECT_EQ(csv[0], csv[1]);
 }
 
+TEST(Autoplay, TheTutorialPolicyFinishesTheFirstPlayFromAFreshInstall) {
+    TempDir dir;
+    AutoplayOptions options;
+    options.session.contentDir = std::filesystem::path(std::getenv("TW_SOURCE_DIR")) / "content";
+    options.session.dataDir = dir.Path() / "data";
+    options.session.seed = 7;
+    options.seconds = 150.0;
+    options.policy = "tutorial";
+    AutoplayDriver driver(options);
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_EQ(driver.Run(out, err), 0) << err.str();
+    // Following the marker alone: every step, then battle 1 won with the army the barracks step bought.
+    EXPECT_GE(driver.Log().First("won"), 0.0) << out.str();
+    const autoplay::EconomySnapshot& end = driver.Log().Last();
+    EXPECT_EQ(end.plots, 1);
+    EXPECT_EQ(end.won, 1);
+    const SettingsStore settings(options.session.dataDir / "settings.db", true);
+    EXPECT_EQ(settings.GetInt("TutorialID", -1), 6);
+}
+
 TEST(Autoplay, UnknownPolicyIsRefusedNamingTheKnownOnes) {
     TempDir dir;
     AutoplayOptions options = Options(dir.Path() / "data", 1.0, 0);
