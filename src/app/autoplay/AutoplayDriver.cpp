@@ -38,8 +38,9 @@ constexpr float STUCK_DISTANCE = 0.4f;
 constexpr double STUCK_INTERVAL = 1.5;
 constexpr double UNSTICK_SECONDS = 0.8;
 constexpr int STUCK_GIVE_UP = 6;
-// In a battle: close enough for the axes (the characters throw from 7 units) without walking into blows.
-constexpr float STAND_OFF = 4.5f;
+// In a battle: well inside a character's reach (its range volume is 3.5 units round it), so the file
+// behind the leader reaches too, without walking into the blows.
+constexpr float STAND_OFF = 2.0f;
 
 double Timeout(Errand::Kind kind) {
     switch (kind) {
@@ -270,14 +271,23 @@ void AutoplayDriver::Fight() {
         const glm::vec3 g = gate->GetTransform().Position();
         rally = glm::vec3(g.x, 0.0f, g.z + 8.0f);
     }
+    if (m_Frame % 600 == 0) {
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "autoplay %.0f s: fighting at (%.1f, %.1f), %d enemies, nearest at (%.1f, %.1f)",
+                      m_Time, leader.x, leader.z, static_cast<int>(enemies.size()),
+                      nearest != nullptr ? nearest->GetTransform().Position().x : 0.0f,
+                      nearest != nullptr ? nearest->GetTransform().Position().z : 0.0f);
+        LogDebug(text);
+    }
     if (nearest == nullptr) {
         MoveTo(rally, 2.0f);
         return;
     }
     const glm::vec3 e = nearest->GetTransform().Position();
-    if (nearestDistance > STAND_OFF + 1.0f) {
+    if (nearestDistance > STAND_OFF + 0.5f) {
         MoveTo(e, STAND_OFF);
-    } else if (nearestDistance < STAND_OFF - 2.0f) {
+    } else if (nearestDistance < STAND_OFF - 1.0f) {
         // Too close to its blows: step back towards the towers.
         Push(leader - e, 0.7f);
     } else {
