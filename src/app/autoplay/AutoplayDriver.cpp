@@ -168,6 +168,11 @@ bool AutoplayDriver::MoveTo(glm::vec3 target, float within, float speed) {
             // Against something the map does not know, or in a corner: back off sideways, mark the spot
             // solid for a while, and find another way.
             ++m_Stuck;
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "autoplay %.2f s: stuck at (%.1f, %.1f) on the way to (%.1f, %.1f)", m_Time,
+                          leader.x, leader.z, target.x, target.z);
+            LogDebug(text);
             const glm::vec3 heading = glm::normalize(offset);
             const glm::vec3 side = (m_Stuck % 2 == 1) ? glm::vec3(-heading.z, 0.0f, heading.x)
                                                       : glm::vec3(heading.z, 0.0f, -heading.x);
