@@ -8,6 +8,8 @@
 #include "game/core/PlayerData.h"
 #include "game/farming/FarmAreaController.h"
 #include "game/farming/FarmController.h"
+#include "game/farming/MainBaseController.h"
+#include "game/farming/WoodPickupObject.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -594,6 +596,19 @@ EconomySnapshot AutoplayDriver::Snapshot() {
     if (gathering && manager == m_LastManager && s.material < m_LastMaterial) {
         m_HandedIn += m_LastMaterial - s.material;
     }
+    // Material that came as the produce vanished from the base's porch came from the base; the rest of what
+    // comes in is the crops'.
+    int produce = 0;
+    if (const MainBaseController* base = MainBaseController::instance.Get()) {
+        if (const WoodPickupObject* pickup = base->m_CurrentWoodPickup.Get()) {
+            produce = static_cast<int>(std::lround(pickup->GetCurrentWoodAmount()));
+        }
+    }
+    if (manager == m_LastManager && s.material > m_LastMaterial && m_LastProduce > 0 &&
+        produce < m_LastProduce / 2) {
+        m_FromBase += s.material - m_LastMaterial;
+    }
+    m_LastProduce = produce;
     if (gathering && manager != nullptr) {
         int owned = 0;
         const int ripe = CountRipe(*manager, owned);
@@ -608,6 +623,7 @@ EconomySnapshot AutoplayDriver::Snapshot() {
     m_LastManager = manager;
     m_LastMaterial = s.material;
     s.handedIn = m_HandedIn;
+    s.fromBase = m_FromBase;
     s.harvested = m_Harvested;
     s.battle = m_View.battle;
     s.won = m_Won;
@@ -621,10 +637,11 @@ void AutoplayDriver::WriteSummary(std::ostream& out, double wallSeconds) {
     std::snprintf(line, sizeof line,
                   "autoplay %s, seed %llu: %.0f s of game time in %.1f s of wall time\n"
                   "  at the end: %d coins, %d material, %d plots, farm level %d, army %d/%d, battles won %d, "
-                  "lost %d\n",
+                  "lost %d\n"
+                  "  material handed in %d, of it from the main base %d; crops cut %d\n",
                   m_Options.policy.c_str(), static_cast<unsigned long long>(m_Options.session.seed), m_Time,
                   wallSeconds, s.coins, s.material, s.plots, s.farmLevel + 1, s.army, s.armyMax, s.won,
-                  s.lost);
+                  s.lost, s.handedIn, s.fromBase, s.harvested);
     out << line;
     out << "  first plot " << Seconds(m_Log->First("plot")) << ", first harvest "
         << Seconds(m_Log->First("harvest")) << ", first hand-in " << Seconds(m_Log->First("hand-in"))
