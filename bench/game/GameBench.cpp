@@ -8,8 +8,9 @@
 // seen walking at any timed frame (it must equal "characters"). Read p50_us, p99_us (percentiles over single
 // frames) and allocs_per_frame (malloc, calloc, realloc and operator new alike; it must read 0).
 // Scaling: the 1,000-character p50 over the 100-character p50 (at most 10).
-// TenMinuteWalk/100: ten minutes of game time (36,000 frames of 1/60 s) from boot, headless; reports the
-// wall seconds it took and how many times faster than real time that is.
+// TenMinuteWalk/100: ten minutes of game time (36,000 frames of 1/60 s) from boot, headless as the headless
+// runner plays it (nothing draws, so no render frame is built); reports the wall seconds it took and how many
+// times faster than real time that is.
 //
 // Measure on a release build.
 #include "app/session/GameSession.h"
@@ -39,7 +40,9 @@ constexpr int FRAMES_PER_TURN = 1800;
 
 class GameRun {
 public:
-    explicit GameRun(int characters) : m_Scratch("tarnwick-game-bench") {
+    enum class Drawing { Frames, None };
+
+    explicit GameRun(int characters, Drawing drawing = Drawing::Frames) : m_Scratch("tarnwick-game-bench") {
         SessionOptions options;
         options.contentDir = TW_CONTENT_DIR;
         options.dataDir = m_Scratch.Path();
@@ -47,7 +50,9 @@ public:
         options.clockStart = UtcTime::FromCivil(2026, 1, 1, 9, 0, 0);
         m_Session = std::make_unique<GameSession>(options);
         m_Session->Settings().SetString("Tarnwick", "{\"m_SnakeCount\":" + std::to_string(characters) + "}");
-        m_Session->OnBoot([this](Engine& engine) { engine.SetDrawHook([this] { Draw(); }); });
+        if (drawing == Drawing::Frames) {
+            m_Session->OnBoot([this](Engine& engine) { engine.SetDrawHook([this] { Draw(); }); });
+        }
         m_Session->Boot();
         m_Session->Frame(FRAME);
         m_Army = PlayerController::instance.Get();
@@ -165,7 +170,7 @@ void TenMinuteWalk(benchmark::State& state) {
     constexpr int FRAMES = 36000;
     double seconds = 0.0;
     for (auto _ : state) {
-        GameRun run(characters);
+        GameRun run(characters, GameRun::Drawing::None);
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < FRAMES; ++i) {
             run.Frame();

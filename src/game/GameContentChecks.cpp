@@ -5,6 +5,7 @@
 #include "game/core/GameManager.h"
 #include "game/presentation/CameraController.h"
 #include "game/presentation/GameUIController.h"
+#include "game/tutorial/TutorialController.h"
 #include "platform/core/Content.h"
 
 #include <string>
@@ -63,4 +64,5 @@ void ValidateGameContent(const tw::ContentLibrary& content) {
             singles.Visit(*root, content.FileOf(*root));
         }
     }
+    TutorialController::ValidateContent(content);
 }

@@ -6,6 +6,7 @@
 #include "game/core/CoreTypes.h"
 #include "game/farming/FarmingTypes.h"
 #include "game/presentation/PresentationTypes.h"
+#include "game/tutorial/TutorialTypes.h"
 #include "game/upgrades/UpgradesTypes.h"
 #include "platform/core/Reflection.h"
 
@@ -17,4 +18,5 @@ void RegisterGameTypes(tw::TypeRegistry& registry) {
     RegisterPresentationTypes(registry);
     RegisterUpgradesTypes(registry);
     RegisterBattleTypes(registry);
+    RegisterTutorialTypes(registry);
 }

@@ -1,5 +1,6 @@
 #include "app/autoplay/AutoplayPolicy.h"
 #include "app/autoplay/GatheringPolicy.h"
+#include "app/autoplay/TutorialPolicy.h"
 
 namespace tw::autoplay {
 namespace {
@@ -9,6 +10,8 @@ const PolicyEntry POLICIES[] = {
     {"greedy", "buys the cheapest thing it can afford as soon as it can", MakeGreedyPolicy},
     {"army-first", "favours the barracks: saves for the army, fights as soon as it is full",
      MakeArmyFirstPolicy},
+    {"tutorial", "a new player: follows the tutorial's marker and does what it shows, then stands idle",
+     MakeTutorialPolicy},
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "game/army/PlayerController.h"
 #include "game/core/GameManager.h"
 #include "game/core/GameState.h"
+#include "game/tutorial/TutorialController.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 
@@ -47,7 +48,7 @@ void GateController::OpenGate(bool _Status) {
     if (GameManager* manager = GameManager::instance.Get()) {
         manager->BeginBattle();
     }
-    // TutorialController.m_Instance: at its step 5 (the gate), EndStep(), once the tutorial exists.
+    TutorialController::EndStepIfAt(TutorialController::STEP_GATE);
 }
 
 void GateController::UpdateVisualOnlyGate(bool _Status) {

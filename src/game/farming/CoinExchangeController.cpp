@@ -5,6 +5,7 @@
 #include "game/core/Vibration.h"
 #include "game/farming/GainsText.h"
 #include "game/presentation/GameUIController.h"
+#include "game/tutorial/TutorialController.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -58,7 +59,7 @@ tw::Routine CoinExchangeController::IE_CheckForConversion() {
     if (tw::GameObject* pile = m_ResourcesObj.Get()) {
         pile->SetActive(false);
     }
-    // TutorialController.m_Instance: at its step 3 (the exchange), EndStep(), once the tutorial exists.
+    TutorialController::EndStepIfAt(TutorialController::STEP_EXCHANGE);
 }
 
 void CoinExchangeController::DoExchange() {

@@ -7,6 +7,7 @@
 #include "game/presentation/FloatingFillableImageWorld.h"
 #include "game/presentation/FloatingGainsText.h"
 #include "game/presentation/GameUIController.h"
+#include "game/tutorial/TutorialController.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -238,7 +239,7 @@ tw::Routine FarmAreaController::IE_Purchasing() {
             if (GameManager* game = GameManager::instance.Get()) {
                 game->CheckFarmAreaUnlocks();
             }
-            // Tutorial step 0 (buy a plot) ends here once the tutorial exists.
+            TutorialController::EndStepIfAt(TutorialController::STEP_UNLOCK_PLOT);
             co_return;
         }
         if (m_CointExchangeRate < 1.0f) {
@@ -275,7 +276,7 @@ void FarmAreaController::OnCropHarvestCompleted() {
     }
     m_LastPickupTime = GetEngine().WallClock();
     PlayerData::StoreString(PLAYER_PREFS_KEY_TIME(), tw::FormatUtc(m_LastPickupTime));
-    // Tutorial step 1 (harvest) ends here once the tutorial exists.
+    TutorialController::EndStepIfAt(TutorialController::STEP_HARVEST);
 }
 
 void FarmAreaController::ResetCrops() {

@@ -6,6 +6,7 @@
 #include "game/farming/FarmAreaController.h"
 #include "game/farming/FarmController.h"
 #include "game/farming/MaterialPickupObject.h"
+#include "game/tutorial/TutorialController.h"
 #include "game/upgrades/Btn_Upgrade.h"
 #include "platform/core/GameObject.h"
 #include "platform/text/NumberText.h"
@@ -112,12 +113,15 @@ void FarmLvlUpgrade::OnUnlockFarmClicked() {
     ShowUpgradePanel(true);
 }
 
-bool FarmLvlUpgrade::TutorialAt(int /*step*/) {
-    // The guided first steps do not run in this build yet; no purchase ends a step.
-    return false;
+bool FarmLvlUpgrade::TutorialAt(int step) {
+    return TutorialController::IsAtStep(step);
 }
 
-void FarmLvlUpgrade::EndTutorialStep() {}
+void FarmLvlUpgrade::EndTutorialStep() {
+    if (TutorialController* tutorial = TutorialController::m_Instance.Get()) {
+        tutorial->EndStep();
+    }
+}
 
 void FarmLvlUpgrade::Reflect(tw::TypeBuilder<FarmLvlUpgrade>& t) {
     t.Field("m_UpgradesPanel", &FarmLvlUpgrade::m_UpgradesPanel);

@@ -7,6 +7,7 @@
 #include "game/farming/GainsText.h"
 #include "game/farming/MainBaseController.h"
 #include "game/presentation/GameUIController.h"
+#include "game/tutorial/TutorialController.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Transform.h"
@@ -92,7 +93,7 @@ void WoodPickupObject::OnObjectPickup() {
             Forget(game->m_ObjectsToDisableWhileInBattle, &counter->GetGameObject());
         }
     }
-    // TutorialController.m_Instance: at its step 2 (the base's produce), EndStep(), once the tutorial exists.
+    TutorialController::EndStepIfAt(TutorialController::STEP_COLLECT_PRODUCE);
     PickupObjectBase::OnObjectPickup();
     tw::Scene& scene = GetScene();
     if (counter != nullptr) {

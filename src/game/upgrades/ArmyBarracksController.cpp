@@ -5,6 +5,7 @@
 #include "game/battle/ProjectileController.h"
 #include "game/core/GameProps.h"
 #include "game/core/PlayerData.h"
+#include "game/tutorial/TutorialController.h"
 #include "game/upgrades/Btn_Upgrade.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -254,12 +255,15 @@ void ArmyBarracksController::SpawnAtBarracks(const tw::Template<>& vfx, glm::vec
     }
 }
 
-bool ArmyBarracksController::TutorialAt(int /*step*/) {
-    // The guided first steps do not run in this build yet; no purchase ends a step.
-    return false;
+bool ArmyBarracksController::TutorialAt(int step) {
+    return TutorialController::IsAtStep(step);
 }
 
-void ArmyBarracksController::EndTutorialStep() {}
+void ArmyBarracksController::EndTutorialStep() {
+    if (TutorialController* tutorial = TutorialController::m_Instance.Get()) {
+        tutorial->EndStep();
+    }
+}
 
 void ArmyBarracksController::Reflect(tw::TypeBuilder<ArmyBarracksController>& t) {
     t.Field("m_UpgradesPanel", &ArmyBarracksController::m_UpgradesPanel);

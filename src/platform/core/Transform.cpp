@@ -71,6 +71,17 @@ bool Transform::ChangedSince(std::uint64_t moment) const {
 
 void Transform::Touch() {
     m_Version = ++g_TransformClock;
+    MarkWorldStale();
+}
+
+void Transform::MarkWorldStale() {
+    if (m_WorldStale) {
+        return;
+    }
+    m_WorldStale = true;
+    for (Transform* child : m_Children) {
+        child->MarkWorldStale();
+    }
 }
 
 void Transform::SetLocalPosition(glm::vec3 p) {
@@ -94,21 +105,13 @@ glm::vec3 Transform::LocalEulerAngles() const {
 }
 
 const glm::mat4& Transform::WorldMatrix() const {
-    if (m_CheckedAt == g_TransformClock && m_WorldStamp != 0) {
-        return m_World; // no transform has changed since this one was last looked at
+    if (!m_WorldStale) {
+        return m_World;
     }
-    bool stale = m_Version > m_WorldStamp;
-    if (m_Parent != nullptr) {
-        m_Parent->WorldMatrix();
-        stale = stale || m_Parent->m_WorldStamp > m_WorldStamp;
-    }
-    if (stale) {
-        const glm::mat4 local = glm::translate(glm::mat4(1.0f), m_LocalPosition) *
-                                glm::mat4_cast(m_LocalRotation) * glm::scale(glm::mat4(1.0f), m_LocalScale);
-        m_World = m_Parent != nullptr ? m_Parent->m_World * local : local;
-        m_WorldStamp = g_TransformClock;
-    }
-    m_CheckedAt = g_TransformClock;
+    const glm::mat4 local = glm::translate(glm::mat4(1.0f), m_LocalPosition) *
+                            glm::mat4_cast(m_LocalRotation) * glm::scale(glm::mat4(1.0f), m_LocalScale);
+    m_World = m_Parent != nullptr ? m_Parent->WorldMatrix() * local : local;
+    m_WorldStale = false;
     return m_World;
 }
 

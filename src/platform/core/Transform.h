@@ -83,6 +83,8 @@ private:
     void Unlink(); // from the parent, leaving the activity flags to the caller
     // Marks a change of the local pose or of the parent.
     void Touch();
+    // Marks this world matrix and every one below it as needing work, stopping where one already does.
+    void MarkWorldStale();
 
     GameObject& m_Owner;
     glm::vec3 m_LocalPosition{0.0f};
@@ -90,11 +92,11 @@ private:
     glm::vec3 m_LocalScale{1.0f};
     Transform* m_Parent = nullptr;
     std::vector<Transform*> m_Children;
-    // When this transform last changed, and when its world matrix was worked out, on one clock that every
-    // change of any transform advances: the matrix is stale when this one or one above it changed since.
+    // When this transform last changed, on one clock that every change of any transform advances.
     std::uint64_t m_Version = 0;
-    mutable std::uint64_t m_WorldStamp = 0;
-    mutable std::uint64_t m_CheckedAt = 0; // when the matrix was last found good
+    // The world matrix needs working out again. A stale transform's whole subtree is stale too, so a change
+    // marks only what was worked out since the last change, and a matrix nobody reads costs nothing.
+    mutable bool m_WorldStale = true;
     mutable glm::mat4 m_World{1.0f};
 };
 

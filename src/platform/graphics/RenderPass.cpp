@@ -3,7 +3,7 @@
 #include "platform/core/Scene.h"
 #include "platform/graphics/GraphicsComponents.h"
 
-#include <glm/gtc/matrix_transform.hpp>
+#include <glm/mat4x4.hpp>
 #include <span>
 
 namespace tw {
@@ -12,6 +12,14 @@ namespace {
 template <class T> std::span<Component* const> Enabled(const Scene& scene) {
     const std::vector<Component*>* list = scene.EnabledOfType<T>();
     return list != nullptr ? std::span<Component* const>(*list) : std::span<Component* const>{};
+}
+
+// world * translate(offset) * scale(size), without the two sparse matrices: the same sums in the same order.
+void PlaceMesh(const glm::mat4& world, glm::vec3 offset, glm::vec3 size, glm::mat4& out) {
+    out[0] = world[0] * size.x;
+    out[1] = world[1] * size.y;
+    out[2] = world[2] * size.z;
+    out[3] = world[0] * offset.x + world[1] * offset.y + world[2] * offset.z + world[3];
 }
 
 } // namespace
@@ -31,9 +39,11 @@ void BuildRenderFrame(const Scene& scene, RenderFrame& frame) {
         if (object.IsBeingDestroyed()) {
             continue;
         }
-        const glm::mat4 local = glm::scale(glm::translate(glm::mat4(1.0f), mesh->m_Offset), mesh->m_Size);
-        frame.items.push_back(DrawItem{mesh->m_Mesh, object.GetTransform().WorldMatrix() * local,
-                                       mesh->m_Color.ToVec4(), mesh->m_CastShadows});
+        DrawItem& item = frame.items.emplace_back();
+        item.mesh = mesh->m_Mesh;
+        PlaceMesh(object.GetTransform().WorldMatrix(), mesh->m_Offset, mesh->m_Size, item.world);
+        item.color = mesh->m_Color.ToVec4();
+        item.castsShadow = mesh->m_CastShadows;
     }
     for (Component* c : Enabled<DirectionalLight>(scene)) {
         const auto* light = static_cast<const DirectionalLight*>(c);

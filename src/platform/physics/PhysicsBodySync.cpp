@@ -244,8 +244,76 @@ void PhysicsWorld::PlaceStandalone(Collider& c, bool adding) {
     glm::vec3 max;
     Bounds(v, min, max);
     const glm::vec3 threshold(gContactBreakingThreshold);
-    m_Bullet->broadphase.setAabb(o.getBroadphaseHandle(), ToBt(min - threshold), ToBt(max + threshold),
-                                 &m_Bullet->dispatcher);
+    const btVector3 low = ToBt(min - threshold);
+    const btVector3 high = ToBt(max + threshold);
+    MoveProxy(*static_cast<btDbvtProxy*>(o.getBroadphaseHandle()), low, high);
+}
+
+void PhysicsWorld::MoveProxy(btDbvtProxy& proxy, const btVector3& low, const btVector3& high) {
+    // The exact bounds, for the sweeps' first test; the leaf in the broad phase tree is fattened.
+    proxy.m_aabbMin = low;
+    proxy.m_aabbMax = high;
+    btDbvtVolume bounds = btDbvtVolume::FromMM(low, high);
+    if (proxy.leaf->volume.Contain(bounds)) {
+        return; // still inside its leaf: nothing in Bullet changes
+    }
+    // Out of its leaf: a new, fattened leaf in the tree it is in, and pairs with every leaf that one touches.
+    // Bullet's own setAabb would also move the leaf into its tree of moving leaves, and back to the tree of
+    // resting ones two steps after it last moved, each move costing a tree query and an allocation; a
+    // character that stops and sets off again would pay both every time.
+    btDbvtBroadphase& broadphase = m_Bullet->broadphase;
+    bounds.Expand(btVector3(m_LeafMargin, m_LeafMargin, m_LeafMargin));
+    btDbvt& tree = broadphase.m_sets[proxy.stage == btDbvtBroadphase::STAGECOUNT ? 1 : 0];
+    tree.update(proxy.leaf, bounds);
+    btOverlappingPairCache& pairs = *broadphase.m_paircache;
+    ForEachLeafIn(broadphase, bounds, [&](btDbvtProxy* other) {
+        if (other == &proxy) {
+            return;
+        }
+        btDbvtProxy* a = &proxy;
+        btDbvtProxy* b = other;
+        if (a->m_uniqueId > b->m_uniqueId) {
+            std::swap(a, b);
+        }
+        pairs.addOverlappingPair(a, b);
+        ++broadphase.m_newpairs;
+    });
+    // Pairs whose leaves no longer touch are dropped by the broad phase's own clean-up as it steps.
+    broadphase.m_needcleanup = true;
+}
+
+void PhysicsWorld::MoveBodyProxy(btRigidBody& body) {
+    const btCollisionShape& shape = *body.getCollisionShape();
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
+                              gContactBreakingThreshold);
+    btVector3 low;
+    btVector3 high;
+    shape.getAabb(body.getWorldTransform(), low, high);
+    if (!body.isStaticOrKinematicObject()) {
+        // All the way from where the step started, for Bullet's continuous collision.
+        btVector3 fromLow;
+        btVector3 fromHigh;
+        shape.getAabb(body.getInterpolationWorldTransform(), fromLow, fromHigh);
+        low.setMin(fromLow);
+        high.setMax(fromHigh);
+    }
+    low -= threshold;
+    high += threshold;
+    if ((high - low).length2() >= 1e12f) {
+        // Flown off without end (as Bullet does, it leaves the simulation rather than grow the tree).
+        body.setActivationState(DISABLE_SIMULATION);
+        return;
+    }
+    MoveProxy(*static_cast<btDbvtProxy*>(body.getBroadphaseHandle()), low, high);
+}
+
+void PhysicsWorld::UpdateBodyProxies() {
+    for (Rigidbody* body : m_Bodies) {
+        BodyState& s = *body->m_State;
+        if (s.inWorld && s.body->isActive()) {
+            MoveBodyProxy(*s.body);
+        }
+    }
 }
 
 void PhysicsWorld::Unplace(Collider& c) {
@@ -424,7 +492,7 @@ void PhysicsWorld::RebuildBody(Rigidbody& body) {
     rb.setAngularVelocity(ToBt(angular));
     rb.setInterpolationLinearVelocity(ToBt(velocity));
     rb.setInterpolationAngularVelocity(ToBt(angular));
-    world.updateSingleAabb(&rb);
+    MoveBodyProxy(rb);
     s.inWorld = true;
     s.position = position;
     s.rotation = rotation;
@@ -498,7 +566,7 @@ void PhysicsWorld::SyncBeforeStep() {
             rb.setWorldTransform(pose);
             rb.setInterpolationWorldTransform(pose);
             rb.activate(true);
-            m_Bullet->world.updateSingleAabb(&rb);
+            MoveBodyProxy(rb);
         }
         s.position = position;
         s.rotation = rotation;
@@ -508,7 +576,6 @@ void PhysicsWorld::SyncBeforeStep() {
 }
 
 void PhysicsWorld::WriteBackBodies() {
-    btDiscreteDynamicsWorld& world = m_Bullet->world;
     for (Rigidbody* body : m_Bodies) {
         BodyState& s = *body->m_State;
         if (!s.inWorld || s.kinematic || !s.awake) {
@@ -523,7 +590,7 @@ void PhysicsWorld::WriteBackBodies() {
         s.position = t.Position();
         s.rotation = t.Rotation();
         // New bounds now, so the pairs it forms this step are known before overlaps are worked out.
-        world.updateSingleAabb(&rb);
+        MoveBodyProxy(rb);
         for (Collider* c : body->m_Colliders) {
             UpdateVolume(*c);
         }

@@ -7,11 +7,114 @@
 #include "platform/physics/PhysicsWorldBullet.h"
 #include "platform/physics/Rigidbody.h"
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
 
 namespace tw {
+
+namespace {
+
+struct ManifoldKey {
+    std::uint32_t low = 0;
+    std::uint32_t high = 0;
+    int lowPart = 0;
+    int highPart = 0;
+    auto operator<=>(const ManifoldKey&) const = default;
+};
+
+// By the two objects' handles, then (two compound bodies keep one manifold per pair of parts) by the parts
+// its first point is on.
+ManifoldKey KeyOf(const btPersistentManifold& m) {
+    const std::uint32_t a = StableId(m.getBody0());
+    const std::uint32_t b = StableId(m.getBody1());
+    const btManifoldPoint& p = m.getContactPoint(0);
+    if (a <= b) {
+        return {a, b, p.m_index0, p.m_index1};
+    }
+    return {b, a, p.m_index1, p.m_index0};
+}
+
+} // namespace
+
+void Dispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pairs, const btDispatcherInfo& info,
+                                           btDispatcher* dispatcher) {
+    m_Touching = -1;
+    btCollisionDispatcher::dispatchAllCollisionPairs(pairs, info, dispatcher);
+    Arrange();
+}
+
+void Dispatcher::Arrange() {
+    const int count = m_manifoldsPtr.size();
+    if (count == 0) {
+        m_Touching = 0;
+        return;
+    }
+    btPersistentManifold** first = &m_manifoldsPtr[0];
+    btPersistentManifold** touching = std::partition(
+        first, first + count, [](const btPersistentManifold* m) { return m->getNumContacts() > 0; });
+    std::sort(first, touching, [](const btPersistentManifold* x, const btPersistentManifold* y) {
+        return KeyOf(*x) < KeyOf(*y);
+    });
+    for (int i = 0; i < count; ++i) {
+        m_manifoldsPtr[i]->m_index1a = i;
+    }
+    m_Touching = static_cast<int>(touching - first);
+}
+
+void Dispatcher::releaseManifold(btPersistentManifold* manifold) {
+    // Bullet's own removal swaps the last manifold into the gap; keep the order by closing the gap instead.
+    const int at = manifold->m_index1a;
+    const int last = m_manifoldsPtr.size() - 1;
+    for (int i = at; i < last; ++i) {
+        m_manifoldsPtr[i] = m_manifoldsPtr[i + 1];
+        m_manifoldsPtr[i]->m_index1a = i;
+    }
+    m_manifoldsPtr[last] = manifold;
+    manifold->m_index1a = last;
+    if (at < m_Touching) {
+        --m_Touching;
+    }
+    btCollisionDispatcher::releaseManifold(manifold);
+}
+
+void PhysicsWorld::DynamicsWorld::calculateSimulationIslands() {
+    btSimulationIslandManager& islands = *getSimulationIslandManager();
+    int index = 0;
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+        btCollisionObject* o = m_collisionObjects[i];
+        if (!o->isStaticOrKinematicObject()) {
+            o->setIslandTag(index++);
+        }
+        o->setCompanionId(-1);
+        o->setHitFraction(1.0f);
+    }
+    islands.initUnionFind(index);
+    btUnionFind& sets = islands.getUnionFind();
+    auto join = [&](const btCollisionObject* a, const btCollisionObject* b) {
+        if (a != nullptr && b != nullptr && a->mergesSimulationIslands() && b->mergesSimulationIslands()) {
+            sets.unite(a->getIslandTag(), b->getIslandTag());
+        }
+    };
+    btDispatcher& dispatcher = *getDispatcher();
+    for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+        const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        join(m->getBody0(), m->getBody1());
+    }
+    for (int i = 0; i < m_predictiveManifolds.size(); ++i) {
+        join(m_predictiveManifolds[i]->getBody0(), m_predictiveManifolds[i]->getBody1());
+    }
+    for (int i = 0; i < m_constraints.size(); ++i) {
+        const btTypedConstraint& c = *m_constraints[i];
+        const btRigidBody& a = c.getRigidBodyA();
+        const btRigidBody& b = c.getRigidBodyB();
+        if (c.isEnabled() && !a.isStaticOrKinematicObject() && !b.isStaticOrKinematicObject()) {
+            sets.unite(a.getIslandTag(), b.getIslandTag());
+        }
+    }
+    islands.storeIslandActivationState(this);
+}
 
 void PhysicsWorld::AddTriggerPair(Collider& a, Collider& b) {
     Pair p;

@@ -164,6 +164,11 @@ void PhysicsWorld::GatherMoveCandidates(const CharacterMover& mover, glm::vec3 m
             m_MoveCandidates.push_back(o);
         }
     });
+    // Of two surfaces met at the same distance the first one cast against wins: in the order of our own
+    // handles, not of the broad phase's trees.
+    std::sort(
+        m_MoveCandidates.begin(), m_MoveCandidates.end(),
+        [](const btCollisionObject* x, const btCollisionObject* y) { return StableId(x) < StableId(y); });
 }
 
 bool PhysicsWorld::Sweep(const CharacterMover& mover, glm::vec3 from, glm::vec3 to, SweepHit& hit) {

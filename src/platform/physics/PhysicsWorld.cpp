@@ -14,16 +14,11 @@
 
 namespace tw {
 
-PhysicsWorld::PhysicsWorld() : m_Bullet(std::make_unique<Bullet>()) {
+PhysicsWorld::PhysicsWorld() : m_Bullet(std::make_unique<Bullet>(*this)) {
     m_LayerMasks.fill(0xFFFFFFFFu);
-    // Fatter broad phase leaves: a walking character crosses its leaf every few steps instead of every
-    // step, and each crossing costs a pass over the trees (Bullet's default is 0.05; the setting is global).
-    gDbvtMargin = 0.5f;
     m_Bullet->filter.world = this;
     m_Bullet->broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&m_Bullet->filter);
     m_Bullet->world.setGravity(ToBt(m_Gravity));
-    // Only awake bodies need Bullet to refresh their bounds; we refresh colliders as they move.
-    m_Bullet->world.setForceUpdateAllAabbs(false);
     // Six solver passes (Bullet's default is ten) are plenty for thrown pickups and falling bodies, and the
     // solver is most of what an awake body costs.
     m_Bullet->world.getSolverInfo().m_numIterations = 6;
@@ -56,6 +51,11 @@ PhysicsWorld::~PhysicsWorld() {
         b->m_Colliders.clear();
         b->m_Followers.clear();
     }
+}
+
+void PhysicsWorld::SetLeafMargin(float margin) {
+    // Leaves keep their size until they next move.
+    m_LeafMargin = std::isfinite(margin) ? std::max(margin, 0.0f) : m_LeafMargin;
 }
 
 void PhysicsWorld::SetGravity(glm::vec3 gravity) {

@@ -13,6 +13,9 @@
 #include <vector>
 
 class btCollisionObject;
+class btRigidBody;
+class btVector3;
+struct btDbvtProxy;
 
 namespace tw {
 
@@ -40,7 +43,9 @@ struct RaycastHit {
 // and then works out which colliders overlap. DeliverPhysicsEvents then sends the reports, in this order:
 // trigger left, trigger entered, contact ended, contact began; within each, sorted by the pair's collider
 // handle indices. Queries (OverlapSphere, Raycast) see the colliders where the last step, the last Move or
-// a size setter (SetRadius, SetSize) put them.
+// a size setter (SetRadius, SetSize) put them. Nothing of this depends on how the broad phase keeps its
+// leaves: a collider or body is moved there only when its bounds leave its fattened leaf (LeafMargin), and
+// Bullet solves the touching contacts in an order of our own.
 //
 // Trigger rule. A trigger overlaps another collider (trigger or solid, mover capsules included) when their
 // volumes touch and their layers collide. When an overlap starts, OnTriggerEnter(other) goes to every
@@ -102,6 +107,12 @@ public:
     bool Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance, std::uint32_t layerMask,
                  RaycastHit& hit, bool includeTriggers = true);
 
+    // How far a moving collider's or body's broad phase leaf reaches beyond its bounds: it is moved in the
+    // broad phase only when its bounds leave the leaf, so a wider leaf means fewer moves for walkers but
+    // more pairs for the broad phase to hold. Nothing the game sees depends on it. Default 0.5.
+    float LeafMargin() const { return m_LeafMargin; }
+    void SetLeafMargin(float margin);
+
     std::size_t ColliderCount() const { return m_Colliders.size(); }
     std::size_t BodyCount() const { return m_Bodies.size(); }
     std::size_t TriggerOverlapCount() const { return m_Triggers.Size(); }
@@ -112,6 +123,7 @@ private:
     friend class Rigidbody;
     friend class CharacterMover;
     struct Bullet;
+    struct DynamicsWorld;
     struct PairFilter;
     struct SweepCallback;
 
@@ -170,6 +182,14 @@ private:
     // Recomputes the world volume from the object's transform; says whether it moved (1) or resized (2).
     int UpdateVolume(Collider& c);
     void PlaceStandalone(Collider& c, bool adding);
+    // New bounds for a broad phase proxy (grown by the contact threshold); its leaf moves only when they
+    // leave it.
+    void MoveProxy(btDbvtProxy& proxy, const btVector3& low, const btVector3& high);
+    // The bounds of a body from its shape where Bullet has put it, as Bullet's own update would work them
+    // out.
+    void MoveBodyProxy(btRigidBody& body);
+    // For Bullet's step: the bounds of every body that moves (colliders get theirs as they move).
+    void UpdateBodyProxies();
     void FlushDirtyBodies();
     void MarkDirty(Rigidbody& body);
 
@@ -201,6 +221,7 @@ private:
 
     std::unique_ptr<Bullet> m_Bullet;
     glm::vec3 m_Gravity{0.0f, -9.81f, 0.0f};
+    float m_LeafMargin = 0.5f;
     std::array<std::uint32_t, 32> m_LayerMasks{};
     std::uint32_t m_NextSerial = 0;
     std::vector<Collider*> m_Colliders;

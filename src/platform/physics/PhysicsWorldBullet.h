@@ -20,6 +20,12 @@ constexpr int MOVED = 1;
 constexpr int RESIZED = 2;
 
 // Triggers get no narrow phase from Bullet: their overlaps are tested on our own volumes.
+//
+// Bullet solves contacts in the order of this list of manifolds, and it holds a manifold for every pair
+// its broad phase holds, touching or not; both follow the broad phase's history (when a leaf was fattened,
+// moved between its trees or tidied away). So after each narrow phase the manifolds that hold points are
+// put first, in an order of our own (by the two objects' handles), and only those are shown: what bodies do
+// is then the same whatever the broad phase trees look like.
 class Dispatcher final : public btCollisionDispatcher {
 public:
     using btCollisionDispatcher::btCollisionDispatcher;
@@ -29,7 +35,39 @@ public:
         }
         return btCollisionDispatcher::needsCollision(a, b);
     }
+    void dispatchAllCollisionPairs(btOverlappingPairCache* pairs, const btDispatcherInfo& info,
+                                   btDispatcher* dispatcher) override;
+    int getNumManifolds() const override { return m_Touching >= 0 ? m_Touching : m_manifoldsPtr.size(); }
+    void releaseManifold(btPersistentManifold* manifold) override;
+
+private:
+    void Arrange();
+    int m_Touching = -1; // how many manifolds are shown, or -1 for all of them
 };
+
+// Bullet's world, with its islands joined by the touching manifolds in the dispatcher's order (Bullet's own
+// joins by every broad phase pair, in the pair cache's order), and the broad phase bounds of bodies kept by
+// the physics world: Bullet's own update would move a leaf into the broad phase's tree of moving leaves and
+// back to the resting ones two steps after it stops, a tree query and an allocation each time.
+struct PhysicsWorld::DynamicsWorld final : btDiscreteDynamicsWorld {
+    DynamicsWorld(PhysicsWorld& w, btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s,
+                  btCollisionConfiguration* c)
+        : btDiscreteDynamicsWorld(d, b, s, c), owner(w) {}
+    void calculateSimulationIslands() override;
+    void updateAabbs() override { owner.UpdateBodyProxies(); }
+    PhysicsWorld& owner;
+};
+
+// A handle that orders the collision objects: that of the collider or body it stands for.
+inline std::uint32_t StableId(const btCollisionObject* o) {
+    if (const Collider* c = ColliderOf(o)) {
+        return c->HandleIndex();
+    }
+    if (const Rigidbody* b = BodyOf(o)) {
+        return b->HandleIndex();
+    }
+    return 0;
+}
 
 inline std::uint64_t PairKey(const Collider& a, const Collider& b) {
     return (static_cast<std::uint64_t>(a.HandleIndex()) << 32) | b.HandleIndex();
@@ -63,12 +101,13 @@ struct PhysicsWorld::PairFilter final : btOverlapFilterCallback {
 };
 
 struct PhysicsWorld::Bullet {
+    explicit Bullet(PhysicsWorld& owner) : world(owner, &dispatcher, &broadphase, &solver, &configuration) {}
     PairFilter filter; // first in, last out: the pair cache points at it
     btDefaultCollisionConfiguration configuration;
     Dispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    DynamicsWorld world;
 };
 
 // Calls f with the proxy of every broad phase leaf that touches the volume: a plain walk of both of the

@@ -26,6 +26,8 @@ AutoplayOptions Options(const std::filesystem::path& data, double seconds, std::
     // Enough for the first plots: the bot must buy, mow and hand in on its own from here.
     options.beforeLaunch = [](SettingsStore& settings) {
         settings.SetString("Tarnwick", R"({"m_SnakeCount":5,"m_CoinCount":200})");
+        // With the tutorial done: these runs are about the economy of every later game.
+        settings.SetInt("TutorialID", 6);
     };
     return options;
 }
@@ -84,6 +86,8 @@ TEST(Autoplay, EveryZoneAtHomeCanBeWalkedTo) {
     options.dataDir = dir.Path() / "data";
     options.clockStart = UtcTime::FromCivil(2026, 1, 1, 9, 0, 0);
     GameSession session(options);
+    // Every building standing, as after the tutorial.
+    session.Settings().SetInt("TutorialID", 6);
     session.Boot();
     for (int i = 0; i < 3; ++i) {
         session.Frame(1.0f / 60.0f);
@@ -109,6 +113,27 @@ TEST(Autoplay, EveryZoneAtHomeCanBeWalkedTo) {
     const glm::vec3 field = gate->GetTransform().Position() + glm::vec3(0.0f, 0.0f, 8.0f);
     EXPECT_TRUE(navigator.Plan(start, field));
     session.Quit();
+}
+
+TEST(Autoplay, TheTutorialPolicyFinishesTheFirstPlayFromAFreshInstall) {
+    TempDir dir;
+    AutoplayOptions options;
+    options.session.contentDir = std::filesystem::path(std::getenv("TW_SOURCE_DIR")) / "content";
+    options.session.dataDir = dir.Path() / "data";
+    options.session.seed = 7;
+    options.seconds = 150.0;
+    options.policy = "tutorial";
+    AutoplayDriver driver(options);
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_EQ(driver.Run(out, err), 0) << err.str();
+    // Following the marker alone: every step, then battle 1 won with the army the barracks step bought.
+    EXPECT_GE(driver.Log().First("won"), 0.0) << out.str();
+    const autoplay::EconomySnapshot& end = driver.Log().Last();
+    EXPECT_EQ(end.plots, 1);
+    EXPECT_EQ(end.won, 1);
+    const SettingsStore settings(options.session.dataDir / "settings.db", true);
+    EXPECT_EQ(settings.GetInt("TutorialID", -1), 6);
 }
 
 TEST(Autoplay, UnknownPolicyIsRefusedNamingTheKnownOnes) {

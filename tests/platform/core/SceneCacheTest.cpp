@@ -407,6 +407,25 @@ INSTANTIATE_TEST_SUITE_P(
                      c.SetParent(&other);
                      (void)c.WorldMatrix();
                      p.SetLocalPosition({9, 9, 9});
+                 }},
+        // A change marks what was read since the last one; these leave stale matrices below fresh ones.
+        PoseCase{"grandparent moved twice, only the parent read between",
+                 [](Transform& g, Transform& p, Transform&, Transform&) {
+                     g.Translate({0, 0, 7});
+                     (void)p.WorldMatrix();
+                     g.Translate({3, 0, 0});
+                 }},
+        PoseCase{"parent turned, then the grandparent moved with nothing read between",
+                 [](Transform& g, Transform& p, Transform&, Transform&) {
+                     p.Rotate({0, 30, 0});
+                     g.Translate({0, 0, 7});
+                 }},
+        PoseCase{"a sibling read between two moves of the parent",
+                 [](Transform&, Transform& p, Transform&, Transform& other) {
+                     other.SetParent(&p, false);
+                     p.Rotate({0, 30, 0});
+                     (void)other.WorldMatrix();
+                     p.SetLocalPosition({2, 0, 0});
                  }}),
     [](const auto& test) { return CaseName(test.param.label); });
 

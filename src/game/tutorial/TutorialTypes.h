@@ -1,0 +1,7 @@
+#pragma once
+
+namespace tw {
+class TypeRegistry;
+}
+
+void RegisterTutorialTypes(tw::TypeRegistry& registry);
