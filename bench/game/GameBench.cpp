@@ -114,13 +114,15 @@ std::map<int, double>& MedianByCharacters() {
 void Frame(benchmark::State& state) {
     const int characters = static_cast<int>(state.range(0));
     GameRun run(characters);
-    // Warm up until the whole file walks (each follower sets off some steps after the one ahead), then a
-    // while longer so every buffer has reached its size.
+    // Warm up until the whole file walks (each follower sets off some steps after the one ahead), then two
+    // whole turns of the stick, so the file has passed every zone its walk reaches (first panels shown, first
+    // pairs met) and every buffer has reached its size: the circle drifts along the fences, and the second
+    // turn still reaches zones the first did not.
     int warmUp = 0;
     for (; warmUp < 200000 && run.Walking() < characters; ++warmUp) {
         run.Frame();
     }
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < 2 * FRAMES_PER_TURN; ++i) {
         run.Frame();
     }
     int walking = characters;

@@ -176,6 +176,8 @@ private:
         Ref<GameObject> object;
     };
     std::vector<DelayedDestroy> m_DelayedDestroy;
+    // Children still to visit in activity walks (GameObject::HierarchyActivityChanged).
+    std::vector<Transform*> m_ActivityWalk;
     bool m_NeedsCollect = false;
 };
 

@@ -3,12 +3,63 @@
 #include "platform/core/Component.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <new>
 
 namespace tw {
 namespace {
 // Game and real time are sums of float frame steps; a wait of 0.1 s after five 0.02 s frames is due.
 constexpr double TIME_EPSILON = 1e-6;
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TW_POOL_ROUTINE_FRAMES 0 // the sanitizer sees every frame's lifetime only with the heap's own
+#else
+#define TW_POOL_ROUTINE_FRAMES 1
+#endif
+
+#if TW_POOL_ROUTINE_FRAMES
+// Frames are pooled by size in steps of 64 bytes up to 4 KiB (a routine's frame holds its locals); a freed
+// frame goes onto the list of its size, and the lists only ever grow to the most routines alive at once.
+constexpr std::size_t FRAME_GRAIN = 64;
+constexpr std::size_t POOLED_SIZES = 64;
+struct FreeFrame {
+    FreeFrame* next;
+};
+thread_local std::array<FreeFrame*, POOLED_SIZES> t_FreeFrames{};
+
+std::size_t FrameSizeClass(std::size_t size) {
+    return size == 0 ? 0 : (size - 1) / FRAME_GRAIN;
+}
+#endif
 } // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) {
+#if TW_POOL_ROUTINE_FRAMES
+    const std::size_t k = FrameSizeClass(size);
+    if (k < POOLED_SIZES) {
+        if (FreeFrame* frame = t_FreeFrames[k]) {
+            t_FreeFrames[k] = frame->next;
+            return frame;
+        }
+        return ::operator new((k + 1) * FRAME_GRAIN);
+    }
+#endif
+    return ::operator new(size);
+}
+
+void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
+#if TW_POOL_ROUTINE_FRAMES
+    const std::size_t k = FrameSizeClass(size);
+    if (k < POOLED_SIZES) {
+        auto* free = static_cast<FreeFrame*>(frame);
+        free->next = t_FreeFrames[k];
+        t_FreeFrames[k] = free;
+        return;
+    }
+#endif
+    ::operator delete(frame);
+}
 
 std::coroutine_handle<>
 Routine::promise_type::FinalAwaiter::await_suspend(std::coroutine_handle<promise_type> h) noexcept {
@@ -187,12 +238,16 @@ void Scheduler::RunPass(WaitKind kind) {
 
 void Scheduler::Compact() {
     m_NeedsCompact = false;
-    auto dead = std::stable_partition(m_Active.begin(), m_Active.end(),
-                                      [](const RoutineEntry* e) { return e->owner != nullptr; });
-    for (auto it = dead; it != m_Active.end(); ++it) {
-        m_Free.push_back(*it);
+    // In place and in order (a stable partition would take a buffer from the heap every time).
+    std::size_t kept = 0;
+    for (RoutineEntry* e : m_Active) {
+        if (e->owner != nullptr) {
+            m_Active[kept++] = e;
+        } else {
+            m_Free.push_back(e);
+        }
     }
-    m_Active.erase(dead, m_Active.end());
+    m_Active.resize(kept);
 }
 
 void Scheduler::RunPhysicsStepRoutines() {

@@ -108,9 +108,22 @@ const glm::mat4& Transform::WorldMatrix() const {
     if (!m_WorldStale) {
         return m_World;
     }
-    const glm::mat4 local = glm::translate(glm::mat4(1.0f), m_LocalPosition) *
-                            glm::mat4_cast(m_LocalRotation) * glm::scale(glm::mat4(1.0f), m_LocalScale);
-    m_World = m_Parent != nullptr ? m_Parent->WorldMatrix() * local : local;
+    // translate * rotate * scale, and the parent's matrix times it, written out for affine matrices: the
+    // products' zero terms left out, the other sums in the same order.
+    const glm::mat3 r = glm::mat3_cast(m_LocalRotation);
+    const glm::vec3 x = r[0] * m_LocalScale.x;
+    const glm::vec3 y = r[1] * m_LocalScale.y;
+    const glm::vec3 z = r[2] * m_LocalScale.z;
+    const glm::vec3& p = m_LocalPosition;
+    if (m_Parent == nullptr) {
+        m_World = glm::mat4(glm::vec4(x, 0.0f), glm::vec4(y, 0.0f), glm::vec4(z, 0.0f), glm::vec4(p, 1.0f));
+    } else {
+        const glm::mat4& w = m_Parent->WorldMatrix();
+        m_World[0] = w[0] * x.x + w[1] * x.y + w[2] * x.z;
+        m_World[1] = w[0] * y.x + w[1] * y.y + w[2] * y.z;
+        m_World[2] = w[0] * z.x + w[1] * z.y + w[2] * z.z;
+        m_World[3] = w[0] * p.x + w[1] * p.y + w[2] * p.z + w[3];
+    }
     m_WorldStale = false;
     return m_World;
 }

@@ -33,8 +33,23 @@ void BuildRenderFrame(const Scene& scene, RenderFrame& frame) {
         frame.clearBottom = camera->m_SkyBottom.ToVec4();
     }
     // Only what is enabled on active objects, not a walk over the whole scene (most of which is hidden).
-    for (Component* c : Enabled<MeshRenderer>(scene)) {
-        const auto* mesh = static_cast<const MeshRenderer*>(c);
+    // The renderers and their objects lie all over the heap: ask for them some items ahead, so the memory
+    // waits overlap instead of coming one after the other.
+    const std::span<Component* const> meshes = Enabled<MeshRenderer>(scene);
+    constexpr std::size_t AHEAD = 8;
+    for (std::size_t i = 0; i < meshes.size(); ++i) {
+        if (i + 2 * AHEAD < meshes.size()) {
+            __builtin_prefetch(meshes[i + 2 * AHEAD]);
+        }
+        if (i + AHEAD < meshes.size()) {
+            const GameObject* ahead = &meshes[i + AHEAD]->GetGameObject();
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64);
+            const Transform* transform = &ahead->GetTransform();
+            __builtin_prefetch(reinterpret_cast<const char*>(transform) + 64);
+            __builtin_prefetch(reinterpret_cast<const char*>(transform) + 128);
+        }
+        const auto* mesh = static_cast<const MeshRenderer*>(meshes[i]);
         const GameObject& object = mesh->GetGameObject();
         if (object.IsBeingDestroyed()) {
             continue;

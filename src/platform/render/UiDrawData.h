@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 #include <string>
@@ -117,15 +119,22 @@ struct UiDrawData {
     float scale = 1.0f;
     std::vector<UiCommand> commands;
 
-    // Clears the commands, keeping their texts' storage for the next frame's texts.
+    // Clears the commands, keeping their texts' storage for the next frame's texts: first that of this
+    // frame's texts in order, then what earlier frames left untaken (a panel that closes and opens again
+    // finds its texts' storage still there).
     void Clear() {
-        m_SpareRuns.clear();
-        m_NextSpare = 0;
+        const std::size_t taken = m_NextSpare;
+        const std::size_t untaken = m_SpareRuns.size();
         for (UiCommand& command : commands) {
             if (auto* text = std::get_if<UiTextCmd>(&command)) {
                 m_SpareRuns.push_back(std::move(text->runs));
             }
         }
+        const auto first = m_SpareRuns.begin();
+        std::rotate(first + static_cast<std::ptrdiff_t>(taken), first + static_cast<std::ptrdiff_t>(untaken),
+                    m_SpareRuns.end());
+        m_SpareRuns.erase(first, first + static_cast<std::ptrdiff_t>(taken)); // emptied by TakeRuns
+        m_NextSpare = 0;
         commands.clear();
     }
     // Runs for a new text command, holding storage from an earlier frame's text where there is one: a frame

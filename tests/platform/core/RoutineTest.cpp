@@ -1,7 +1,9 @@
 #include "Fixtures.h"
 #include "support/TestEngine.h"
 
+#include <array>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace tw::test {
 namespace {
@@ -41,6 +43,19 @@ public:
         co_await WaitForSecondsRealtime(0.1);
         log.push_back("real");
     }
+    // A routine with a large frame: its locals live across the waits.
+    Routine IE_Big(int id) {
+        std::array<int, 300> values{};
+        values.fill(id);
+        for (;;) {
+            int sum = 0;
+            for (int v : values) {
+                sum += v;
+            }
+            log.push_back(std::to_string(id) + ":" + std::to_string(sum / 300));
+            co_await NextFrame();
+        }
+    }
     void Tick() { ++ticks; }
 };
 
@@ -73,6 +88,22 @@ TEST_F(Routines, StoppedByNameWhileAnotherOfTheSameComponentRunsOn) {
     EXPECT_EQ(ticker->log, (std::vector<std::string>{"other", "other", "other"}));
     EXPECT_FALSE(ticker->IsRoutineRunning<&Ticker::IE_Count>());
     EXPECT_TRUE(ticker->IsRoutineRunning<&Ticker::IE_Other>());
+}
+
+TEST_F(Routines, FramesOfEndedRoutinesServeNewOnesWithTheirOwnLocals) {
+    ticker->StartCoroutine<&Ticker::IE_Big>(1);
+    ticker->StartCoroutine<&Ticker::IE_Other>();
+    ticker->StartCoroutine<&Ticker::IE_Big>(2);
+    t.Step();
+    ticker->StopCoroutine<&Ticker::IE_Big>();
+    t.Step();
+    ticker->StartCoroutine<&Ticker::IE_Big>(3);
+    ticker->StartCoroutine<&Ticker::IE_Count>(std::string("a"), 0.0);
+    ticker->StartCoroutine<&Ticker::IE_Big>(4);
+    ticker->log.clear();
+    t.Step(2);
+    EXPECT_EQ(ticker->log,
+              (std::vector<std::string>{"other", "3:3", "a", "4:4", "other", "3:3", "a", "4:4"}));
 }
 
 TEST_F(Routines, GameSecondsWaitResumesInTheFirstFrameAtOrPastItsTime) {

@@ -429,6 +429,36 @@ INSTANTIATE_TEST_SUITE_P(
                  }}),
     [](const auto& test) { return CaseName(test.param.label); });
 
+// Runs an action when it is enabled.
+class EnableHook : public Component {
+public:
+    std::function<void()> m_Action;
+    void OnEnable() override {
+        if (m_Action) {
+            m_Action();
+        }
+    }
+};
+
+TEST_F(SceneCache, AnActivationInsideAnotherOnesCallbacksLeavesTheOuterWalkWhole) {
+    TypeRegistry::Global().Register<EnableHook>("EnableHook");
+    GameObject& a = S().CreateObject("A");
+    GameObject& a1 = S().CreateObject("A1", &a.GetTransform());
+    S().CreateObject("A1x", &a1.GetTransform()).AddComponent<Recorder>();
+    S().CreateObject("A2", &a.GetTransform()).AddComponent<Recorder>();
+    GameObject& b = S().CreateObject("B");
+    for (const char* name : {"B1", "B2", "B3"}) {
+        S().CreateObject(name, &b.GetTransform()).AddComponent<Recorder>();
+    }
+    a.SetActive(false);
+    b.SetActive(false);
+    a1.AddComponent<EnableHook>()->m_Action = [&] { b.SetActive(true); };
+    Journal::Lines().clear();
+    a.SetActive(true);
+    EXPECT_EQ(Journal::Lines(), (std::vector<std::string>{"B1.OnEnable", "B2.OnEnable", "B3.OnEnable",
+                                                          "A1x.OnEnable", "A2.OnEnable"}));
+}
+
 TEST_F(SceneCache, LookupsByTypeSeeComponentsAsTheyComeAndGo) {
     auto mark = [&](GameObject& o, int id) { o.AddComponent<Marker>()->m_Id = id; };
     auto ids = [&](bool includeInactive) {
