@@ -20,7 +20,10 @@ protected:
             if (!AtBarracks(offer) || (offer.name == "refill" && view.armySize >= view.armyMax)) {
                 continue;
             }
-            if (Buyable(offer, view) && (cheapestArmy == nullptr || offer.price < cheapestArmy->price)) {
+            // At one price a merge beats more of the same: fewer, stronger characters.
+            const bool better = cheapestArmy == nullptr || offer.price < cheapestArmy->price ||
+                                (offer.price == cheapestArmy->price && offer.name == "merge");
+            if (Buyable(offer, view) && better) {
                 cheapestArmy = &offer;
             }
             nextArmyPrice = std::min(nextArmyPrice, offer.price);

@@ -8,6 +8,8 @@
 #include "game/core/PlayerData.h"
 #include "game/farming/FarmAreaController.h"
 #include "game/farming/FarmController.h"
+#include "game/farming/MainBaseController.h"
+#include "game/farming/WoodPickupObject.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -38,8 +40,9 @@ constexpr float STUCK_DISTANCE = 0.4f;
 constexpr double STUCK_INTERVAL = 1.5;
 constexpr double UNSTICK_SECONDS = 0.8;
 constexpr int STUCK_GIVE_UP = 6;
-// In a battle: close enough for the axes (the characters throw from 7 units) without walking into blows.
-constexpr float STAND_OFF = 4.5f;
+// In a battle: well inside a character's reach (its range volume is 3.5 units round it), so the file
+// behind the leader reaches too, without walking into the blows.
+constexpr float STAND_OFF = 2.0f;
 
 double Timeout(Errand::Kind kind) {
     switch (kind) {
@@ -167,6 +170,11 @@ bool AutoplayDriver::MoveTo(glm::vec3 target, float within, float speed) {
             // Against something the map does not know, or in a corner: back off sideways, mark the spot
             // solid for a while, and find another way.
             ++m_Stuck;
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "autoplay %.2f s: stuck at (%.1f, %.1f) on the way to (%.1f, %.1f)", m_Time,
+                          leader.x, leader.z, target.x, target.z);
+            LogDebug(text);
             const glm::vec3 heading = glm::normalize(offset);
             const glm::vec3 side = (m_Stuck % 2 == 1) ? glm::vec3(-heading.z, 0.0f, heading.x)
                                                       : glm::vec3(heading.z, 0.0f, -heading.x);
@@ -270,14 +278,23 @@ void AutoplayDriver::Fight() {
         const glm::vec3 g = gate->GetTransform().Position();
         rally = glm::vec3(g.x, 0.0f, g.z + 8.0f);
     }
+    if (m_Frame % 600 == 0) {
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "autoplay %.0f s: fighting at (%.1f, %.1f), %d enemies, nearest at (%.1f, %.1f)",
+                      m_Time, leader.x, leader.z, static_cast<int>(enemies.size()),
+                      nearest != nullptr ? nearest->GetTransform().Position().x : 0.0f,
+                      nearest != nullptr ? nearest->GetTransform().Position().z : 0.0f);
+        LogDebug(text);
+    }
     if (nearest == nullptr) {
         MoveTo(rally, 2.0f);
         return;
     }
     const glm::vec3 e = nearest->GetTransform().Position();
-    if (nearestDistance > STAND_OFF + 1.0f) {
+    if (nearestDistance > STAND_OFF + 0.5f) {
         MoveTo(e, STAND_OFF);
-    } else if (nearestDistance < STAND_OFF - 2.0f) {
+    } else if (nearestDistance < STAND_OFF - 1.0f) {
         // Too close to its blows: step back towards the towers.
         Push(leader - e, 0.7f);
     } else {
@@ -579,6 +596,19 @@ EconomySnapshot AutoplayDriver::Snapshot() {
     if (gathering && manager == m_LastManager && s.material < m_LastMaterial) {
         m_HandedIn += m_LastMaterial - s.material;
     }
+    // Material that came as the produce vanished from the base's porch came from the base; the rest of what
+    // comes in is the crops'.
+    int produce = 0;
+    if (const MainBaseController* base = MainBaseController::instance.Get()) {
+        if (const WoodPickupObject* pickup = base->m_CurrentWoodPickup.Get()) {
+            produce = static_cast<int>(std::lround(pickup->GetCurrentWoodAmount()));
+        }
+    }
+    if (manager == m_LastManager && s.material > m_LastMaterial && m_LastProduce > 0 &&
+        produce < m_LastProduce / 2) {
+        m_FromBase += s.material - m_LastMaterial;
+    }
+    m_LastProduce = produce;
     if (gathering && manager != nullptr) {
         int owned = 0;
         const int ripe = CountRipe(*manager, owned);
@@ -593,6 +623,7 @@ EconomySnapshot AutoplayDriver::Snapshot() {
     m_LastManager = manager;
     m_LastMaterial = s.material;
     s.handedIn = m_HandedIn;
+    s.fromBase = m_FromBase;
     s.harvested = m_Harvested;
     s.battle = m_View.battle;
     s.won = m_Won;
@@ -606,10 +637,11 @@ void AutoplayDriver::WriteSummary(std::ostream& out, double wallSeconds) {
     std::snprintf(line, sizeof line,
                   "autoplay %s, seed %llu: %.0f s of game time in %.1f s of wall time\n"
                   "  at the end: %d coins, %d material, %d plots, farm level %d, army %d/%d, battles won %d, "
-                  "lost %d\n",
+                  "lost %d\n"
+                  "  material handed in %d, of it from the main base %d; crops cut %d\n",
                   m_Options.policy.c_str(), static_cast<unsigned long long>(m_Options.session.seed), m_Time,
                   wallSeconds, s.coins, s.material, s.plots, s.farmLevel + 1, s.army, s.armyMax, s.won,
-                  s.lost);
+                  s.lost, s.handedIn, s.fromBase, s.harvested);
     out << line;
     out << "  first plot " << Seconds(m_Log->First("plot")) << ", first harvest "
         << Seconds(m_Log->First("harvest")) << ", first hand-in " << Seconds(m_Log->First("hand-in"))

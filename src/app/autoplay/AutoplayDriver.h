@@ -95,6 +95,8 @@ private:
 
     // What the CSV counts beyond the save.
     int m_HandedIn = 0;
+    int m_FromBase = 0;
+    int m_LastProduce = 0; // the amount on the main base's produce last frame
     int m_Harvested = 0;
     int m_Won = 0;
     int m_Lost = 0;

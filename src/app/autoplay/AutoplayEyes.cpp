@@ -20,6 +20,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/ui/UiComponents.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <glm/geometric.hpp>
@@ -119,6 +120,8 @@ std::vector<ShownButton> AutoplayEyes::ReadPanels(Engine& engine) {
             return;
         }
         m_Known[static_cast<int>(station)] = true;
+        const std::string panelPath = panel->Path();
+        const std::size_t firstShown = shown.size();
         for (Transform* rowTransform : panel->GetTransform().Children()) {
             GameObject& row = rowTransform->GetGameObject();
             const char* name = OfferOfRow(row.Name());
@@ -139,16 +142,23 @@ std::vector<ShownButton> AutoplayEyes::ReadPanels(Engine& engine) {
             b.grey = grey != nullptr && grey->ActiveInHierarchy();
             shown.push_back(b);
             bool remembered = false;
-            for (Offer& o : m_Prices) {
-                if (o.name == b.offer.name) {
-                    o = b.offer;
+            for (Remembered& r : m_Prices) {
+                if (r.offer.name == b.offer.name) {
+                    r = {b.offer, panelPath};
                     remembered = true;
                 }
             }
             if (!remembered) {
-                m_Prices.push_back(b.offer);
+                m_Prices.push_back({b.offer, panelPath});
             }
         }
+        // A row this panel showed before and hides now (the merge below its army size, an upgrade at its
+        // last level) is not for sale any more.
+        std::erase_if(m_Prices, [&](const Remembered& r) {
+            return r.panel == panelPath &&
+                   std::none_of(shown.begin() + static_cast<std::ptrdiff_t>(firstShown), shown.end(),
+                                [&](const ShownButton& b) { return b.offer.name == r.offer.name; });
+        });
     };
     if (const ArmyBarracksController* barracks = ArmyBarracksController::m_Instance.Get()) {
         readStation(barracks->m_UpgradesPanel.Get(), Station::Barracks);
@@ -243,9 +253,9 @@ void AutoplayEyes::Look(Engine& engine, double time, View& view) {
         }
         view.pricesKnown[s] = m_Known[s];
     }
-    for (const Offer& offer : m_Prices) {
-        if (view.StationPlace(offer.station).shown) {
-            view.offers.push_back(offer);
+    for (const Remembered& r : m_Prices) {
+        if (view.StationPlace(r.offer.station).shown) {
+            view.offers.push_back(r.offer);
         }
     }
 }

@@ -33,7 +33,11 @@ public:
     static bool StationZone(Engine& engine, Station station, glm::vec3& position);
 
 private:
-    std::vector<Offer> m_Prices; // one per offer name, the last price read
+    struct Remembered {
+        Offer offer;
+        std::string panel; // where it was read: a row missing from that panel when it is open again is gone
+    };
+    std::vector<Remembered> m_Prices; // one per offer name, the last price read
     bool m_Known[STATION_COUNT] = {false, false, false};
 };
 

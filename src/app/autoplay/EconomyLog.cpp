@@ -4,9 +4,10 @@
 
 namespace tw::autoplay {
 
-const char* EconomyLog::HEADER = "time,coins,material,handed_in,harvested,army,army_max,plots,farm_level,"
-                                 "army_size_level,damage_level,merge_level,production_level,capacity_level,"
-                                 "battle,won,lost,event\n";
+const char* EconomyLog::HEADER =
+    "time,coins,material,handed_in,from_base,harvested,army,army_max,plots,farm_level,"
+    "army_size_level,damage_level,merge_level,production_level,capacity_level,"
+    "battle,won,lost,event\n";
 
 EconomyLog::EconomyLog(std::ostream* out) : m_Out(out) {
     if (m_Out != nullptr) {
@@ -19,10 +20,10 @@ void EconomyLog::Row(double time, const EconomySnapshot& s, const std::string& e
         return;
     }
     char line[256];
-    std::snprintf(line, sizeof line, "%.2f,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,", time, s.coins,
-                  s.material, s.handedIn, s.harvested, s.army, s.armyMax, s.plots, s.farmLevel,
-                  s.armySizeLevel, s.damageLevel, s.mergeLevel, s.productionLevel, s.capacityLevel, s.battle,
-                  s.won, s.lost);
+    std::snprintf(line, sizeof line, "%.2f,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,", time,
+                  s.coins, s.material, s.handedIn, s.fromBase, s.harvested, s.army, s.armyMax, s.plots,
+                  s.farmLevel, s.armySizeLevel, s.damageLevel, s.mergeLevel, s.productionLevel,
+                  s.capacityLevel, s.battle, s.won, s.lost);
     *m_Out << line << event << "\n";
 }
 

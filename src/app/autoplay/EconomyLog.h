@@ -12,6 +12,7 @@ struct EconomySnapshot {
     int coins = 0;
     int material = 0;
     int handedIn = 0;  // material handed in at the exchange since the run began
+    int fromBase = 0;  // material picked up from the main base's produce since the run began
     int harvested = 0; // crops cut down since the run began
     int army = 0;
     int armyMax = 0;

@@ -8,8 +8,6 @@ namespace {
 
 // Bags worth a walk to the exchange while crops are still standing.
 constexpr int HAND_IN_AT = 60;
-// Produce worth a walk to the main base while there is other work; any amount when idle.
-constexpr int PRODUCE_WORTH = 20;
 // How long a failed errand is left alone.
 constexpr double FAILED_PAUSE = 45.0;
 
@@ -62,20 +60,21 @@ Errand GatheringPolicy::Next(const View& view) {
     const Errand collect = Errand::Simple(Errand::Kind::CollectProduce);
     const int ripe = view.RipeCrops();
 
-    if (view.material > 0 && view.exchange.shown && (ripe == 0 || view.material >= HAND_IN_AT) &&
-        fresh(handIn)) {
-        return handIn;
-    }
-    const int produceWorth = view.produceCapacity > 0 ? std::min(view.produceCapacity, PRODUCE_WORTH) : 1;
-    if (view.produce.shown && view.produceAmount >= std::max(1, produceWorth) && fresh(collect)) {
-        return collect;
-    }
     const Purchase purchase = ChoosePurchase(view);
     if (purchase.plot) {
         return Errand::Simple(Errand::Kind::BuyPlot);
     }
     if (purchase.offer != nullptr) {
         return Errand::BuyOffer(*purchase.offer);
+    }
+    if (view.material > 0 && view.exchange.shown && (ripe == 0 || view.material >= HAND_IN_AT) &&
+        fresh(handIn)) {
+        return handIn;
+    }
+    // Produce is worth the walk once the base is half full; it waits for nobody past its capacity.
+    const int produceWorth = std::max(1, view.produceCapacity / 2);
+    if (view.produce.shown && view.produceAmount >= produceWorth && fresh(collect)) {
+        return collect;
     }
     for (int s = 0; s < STATION_COUNT; ++s) {
         const auto station = static_cast<Station>(s);

@@ -3,8 +3,9 @@
 namespace tw::autoplay {
 namespace {
 
-// Buys the cheapest thing it can afford the moment it can, the plot for sale included; fights once the
-// army is full and there is nothing left to mow, hand in or buy.
+// Buys the cheapest thing it can afford the moment it can, the plot for sale included; fights when the
+// army is full, the bags are handed in, nothing is affordable and a few minutes have passed since the last
+// battle.
 class GreedyPolicy final : public GatheringPolicy {
 protected:
     Purchase ChoosePurchase(const View& view) const override {
@@ -24,7 +25,7 @@ protected:
     }
 
     bool ReadyForBattle(const View& view) const override {
-        if (view.armySize < view.armyMax || view.RipeCrops() > 0 || view.material > 0) {
+        if (view.armySize < view.armyMax || view.material > 0 || view.time - m_LastBattleEnd < 120.0) {
             return false;
         }
         // After a loss, try again with a stronger army, or after a good while of gathering.

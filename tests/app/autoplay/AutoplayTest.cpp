@@ -1,5 +1,8 @@
 // The autoplayer on the game's own content: a seeded save with coins, a few minutes of game time.
 #include "app/autoplay/AutoplayDriver.h"
+#include "game/battle/GateController.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
 #include "platform/storage/SettingsStore.h"
 #include "support/TestEngine.h"
 
@@ -72,6 +75,44 @@ TEST(Autoplay, OneSeedGivesTheSameCsvByteForByte) {
     }
     EXPECT_GT(csv[0].size(), 1000u);
     EXPECT_EQ(csv[0], csv[1]);
+}
+
+// Every place the bot walks to at home has a way to it from where the army starts: a wall or a building
+// moved across a path shows here before the bot stands stuck at it.
+TEST(Autoplay, EveryZoneAtHomeCanBeWalkedTo) {
+    TempDir dir;
+    SessionOptions options;
+    options.contentDir = std::filesystem::path(std::getenv("TW_SOURCE_DIR")) / "content";
+    options.dataDir = dir.Path() / "data";
+    options.clockStart = UtcTime::FromCivil(2026, 1, 1, 9, 0, 0);
+    GameSession session(options);
+    // Every building standing, as after the tutorial.
+    session.Settings().SetInt("TutorialID", 6);
+    session.Boot();
+    for (int i = 0; i < 3; ++i) {
+        session.Frame(1.0f / 60.0f);
+    }
+    Engine& engine = session.GetEngine();
+    const GameObject* spawn = engine.GetScene().Find("/ArmySpawnPoint");
+    ASSERT_NE(spawn, nullptr);
+    const glm::vec3 start = spawn->GetTransform().Position();
+    // The gate's doors open as the leader comes, as they do for the driver.
+    const GateController* gate = GateController::m_Instance.Get();
+    ASSERT_NE(gate, nullptr);
+    autoplay::Navigator navigator;
+    navigator.Survey(engine.GetScene(), engine.Content(), gate->m_GateCollider.Get());
+    for (const char* path : {"/CoinExchange/Zone", "/BarracksUpgrades/Zone", "/FarmUpgrades/Zone",
+                             "/MainBaseUpgrades/Zone", "/Gate/Trigger", "/World/FarmSpawnPoint"}) {
+        const GameObject* zone = engine.GetScene().Find(path);
+        ASSERT_NE(zone, nullptr) << path;
+        const glm::vec3 goal = autoplay::ZoneCentre(*zone);
+        EXPECT_FALSE(navigator.Blocked(goal)) << path << " stands in something solid";
+        EXPECT_TRUE(navigator.Plan(start, goal)) << "no way to " << path;
+    }
+    // Out through the gate onto the battle field, and there between the watchtowers.
+    const glm::vec3 field = gate->GetTransform().Position() + glm::vec3(0.0f, 0.0f, 8.0f);
+    EXPECT_TRUE(navigator.Plan(start, field));
+    session.Quit();
 }
 
 TEST(Autoplay, TheTutorialPolicyFinishesTheFirstPlayFromAFreshInstall) {
