@@ -1,13 +1,15 @@
 #pragma once
 
 #include "app/autoplay/AutoplayPolicy.h"
+#include "app/autoplay/TutorialPolicy.h"
 
 #include <map>
 #include <string>
 
 namespace tw::autoplay {
 
-// The round every sensible player makes at home: buy what the subclass picks, hand the bags in at the
+// The round every sensible player makes at home: follow the first-play guide's marker to whatever it
+// points at that is not in view yet, buy what the subclass picks, hand the bags in at the
 // exchange, pick up the main base's produce, read the prices at every panel once, mow the plots, and walk
 // out through the gate when the subclass says the army is ready. An errand that failed is not tried again
 // for a while, so one unreachable zone cannot hold the bot in a loop.
@@ -39,6 +41,9 @@ protected:
 
 private:
     static std::string Key(const Errand& errand);
+    // A new game's first play: while the tutorial runs, what it hides cannot be reached and the second
+    // plot is off the market, so the bot does what the tutorial shows, as a new player would.
+    TutorialPolicy m_Tutorial;
     std::map<std::string, double> m_FailedUntil;
     int m_LostBefore = 0;
 };

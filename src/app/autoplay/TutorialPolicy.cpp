@@ -65,6 +65,10 @@ Errand TutorialPolicy::Next(const View& view) {
     return Errand::WalkToPoint(*marker, 1.0f);
 }
 
+bool TutorialRunning(const View& view) {
+    return view.scene != nullptr && view.scene->Find("/Tutorial") != nullptr;
+}
+
 std::unique_ptr<AutoplayPolicy> MakeTutorialPolicy() {
     return std::make_unique<TutorialPolicy>();
 }

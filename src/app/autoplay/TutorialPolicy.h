@@ -17,5 +17,7 @@ public:
 };
 
 std::unique_ptr<AutoplayPolicy> MakeTutorialPolicy();
+// Whether the tutorial is still running in the scene the view looks at.
+bool TutorialRunning(const View& view);
 
 } // namespace tw::autoplay

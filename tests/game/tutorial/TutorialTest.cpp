@@ -110,7 +110,7 @@ protected:
     tw::test::TestEngine t;
 };
 
-constexpr glm::vec3 MARKER_OFFSET{0.0f, 2.6f, 0.0f};
+constexpr glm::vec3 MARKER_OFFSET{0.0f, 3.8f, 0.0f};
 
 TEST_F(Tutorial, AFreshInstallStartsAtTheFirstStepWithTheFourBuildingsHidden) {
     Play();
