@@ -40,6 +40,8 @@ constexpr float STUCK_DISTANCE = 0.4f;
 constexpr double STUCK_INTERVAL = 1.5;
 constexpr double UNSTICK_SECONDS = 0.8;
 constexpr int STUCK_GIVE_UP = 6;
+// How often the map of what is solid is drawn again while walking, in game seconds.
+constexpr double SURVEY_EVERY = 2.0;
 // In a battle: well inside a character's reach (its range volume is 3.5 units round it), so the file
 // behind the leader reaches too, without walking into the blows.
 constexpr float STAND_OFF = 2.0f;
@@ -182,9 +184,18 @@ bool AutoplayDriver::MoveTo(glm::vec3 target, float within, float speed) {
             m_UnstickUntil = m_Time + UNSTICK_SECONDS;
             m_Navigator.Block(leader + heading * 0.9f, 0.7f, m_Time + 30.0);
             m_Navigator.ClearPath();
+            m_SurveyedAt = -1.0e9;
             Push(m_UnstickDirection, 1.0f);
             return false;
         }
+    }
+    // What is solid changes: buildings come into view, the gate opens, a scene loads.
+    if (m_Time - m_SurveyedAt > SURVEY_EVERY || m_Time < m_SurveyedAt) {
+        m_Navigator.Forget(m_Time);
+        const GateController* gate = GateController::m_Instance.Get();
+        m_Navigator.Survey(GetEngine().GetScene(), GetEngine().Content(),
+                           gate != nullptr ? gate->m_GateCollider.Get() : nullptr);
+        m_SurveyedAt = m_Time;
     }
     glm::vec3 aim = target;
     // A direct walk over open ground; a path round whatever stands in the way.
@@ -192,10 +203,6 @@ bool AutoplayDriver::MoveTo(glm::vec3 target, float within, float speed) {
         const bool stale = !m_Navigator.HasPath() || glm::distance(m_Navigator.Goal(), target) > 1.0f ||
                            m_Time - m_PlannedAt > 6.0;
         if (stale && m_Time - m_PlannedAt > 0.5) {
-            m_Navigator.Forget(m_Time);
-            const GateController* gate = GateController::m_Instance.Get();
-            m_Navigator.Survey(GetEngine().GetScene(), GetEngine().Content(),
-                               gate != nullptr ? gate->m_GateCollider.Get() : nullptr);
             m_Navigator.Plan(leader, target);
             m_PlannedAt = m_Time;
         }

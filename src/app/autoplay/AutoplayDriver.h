@@ -88,6 +88,7 @@ private:
     double m_UnstickUntil = -1.0;
     glm::vec3 m_UnstickDirection{0.0f};
     double m_PlannedAt = -1.0e9;
+    double m_SurveyedAt = -1.0e9;
 
     // Screens: when each was first seen, so taps come after a moment, as a person's would.
     double m_ScreenSince = -1.0;

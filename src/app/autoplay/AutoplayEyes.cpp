@@ -246,6 +246,11 @@ void AutoplayEyes::Look(Engine& engine, double time, View& view) {
             view.gate = {true, glm::vec3(c.x, 0.0f, c.z)};
         }
     }
+    if (const GameObject* marker = engine.GetScene().Find("/Tutorial/Marker");
+        marker != nullptr && marker->ActiveInHierarchy()) {
+        const glm::vec3 p = marker->GetTransform().Position();
+        view.marker = {true, glm::vec3(p.x, 0.0f, p.z)};
+    }
     for (int s = 0; s < STATION_COUNT; ++s) {
         glm::vec3 p(0.0f);
         if (StationZone(engine, static_cast<Station>(s), p)) {

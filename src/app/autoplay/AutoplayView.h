@@ -64,7 +64,10 @@ struct View {
     Place produce;                    // the main base's produce in front of it; shown only when there is some
     int produceAmount = 0;            // its counter: "37/100"
     int produceCapacity = 0;
-    Place gate;                    // the gate's trigger zone
+    Place gate; // the gate's trigger zone
+    // The ground under the first-play guide's marker, while it shows one: where the game wants a new player
+    // to go next (the building there may still be hidden; it comes into view as the army nears).
+    Place marker;
     Place stations[STATION_COUNT]; // the upgrade zones, by Station
     // Every buy button read so far at a station that is shown, with its last read price.
     std::vector<Offer> offers;

@@ -10,6 +10,38 @@ namespace {
 constexpr int HAND_IN_AT = 60;
 // How long a failed errand is left alone.
 constexpr double FAILED_PAUSE = 45.0;
+// The marker stands over its target; a place farther than this from it is something else.
+constexpr float UNDER_MARKER = 3.5f;
+
+bool Under(glm::vec3 ground, const Place& place) {
+    return place.shown &&
+           glm::distance(ground, glm::vec3(place.position.x, 0.0f, place.position.z)) <= UNDER_MARKER;
+}
+
+// Whether the guide's marker stands over something the bot cannot see yet.
+bool MarkerOverTheUnseen(const View& view) {
+    // Standing at it already: whatever is there comes into view in a moment.
+    if (!view.marker.shown ||
+        glm::distance(view.marker.position, glm::vec3(view.leader.x, 0.0f, view.leader.z)) < 2.0f) {
+        return false;
+    }
+    const glm::vec3 m = view.marker.position;
+    if (Under(m, view.plotForSale) || Under(m, view.produce) || Under(m, view.exchange) ||
+        Under(m, view.gate)) {
+        return false;
+    }
+    for (const Place& station : view.stations) {
+        if (Under(m, station)) {
+            return false;
+        }
+    }
+    for (const PlotView& plot : view.ownedPlots) {
+        if (Under(m, Place{true, plot.centre})) {
+            return false;
+        }
+    }
+    return true;
+}
 
 } // namespace
 
@@ -63,6 +95,12 @@ Errand GatheringPolicy::Next(const View& view) {
     const Errand collect = Errand::Simple(Errand::Kind::CollectProduce);
     const int ripe = view.RipeCrops();
 
+    // A new player goes where the guide points when nothing there is in view yet: the building appears as
+    // the army comes near.
+    const Errand explore = Errand::WalkToPoint(view.marker.position, 1.0f);
+    if (MarkerOverTheUnseen(view) && fresh(explore)) {
+        return explore;
+    }
     const Purchase purchase = ChoosePurchase(view);
     if (purchase.plot) {
         return Errand::Simple(Errand::Kind::BuyPlot);

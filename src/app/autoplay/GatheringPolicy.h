@@ -8,7 +8,8 @@
 
 namespace tw::autoplay {
 
-// The round every sensible player makes at home: buy what the subclass picks, hand the bags in at the
+// The round every sensible player makes at home: follow the first-play guide's marker to whatever it
+// points at that is not in view yet, buy what the subclass picks, hand the bags in at the
 // exchange, pick up the main base's produce, read the prices at every panel once, mow the plots, and walk
 // out through the gate when the subclass says the army is ready. An errand that failed is not tried again
 // for a while, so one unreachable zone cannot hold the bot in a loop.

@@ -136,6 +136,26 @@ TEST(Autoplay, TheTutorialPolicyFinishesTheFirstPlayFromAFreshInstall) {
     EXPECT_EQ(settings.GetInt("TutorialID", -1), 6);
 }
 
+// The first play hides the buildings until the army comes near them: a policy that goes only for what it
+// sees still gets through it, by walking where the guide's marker points.
+TEST(Autoplay, GreedyGetsThroughTheFirstPlayFromAFreshInstall) {
+    TempDir dir;
+    AutoplayOptions options;
+    options.session.contentDir = std::filesystem::path(std::getenv("TW_SOURCE_DIR")) / "content";
+    options.session.dataDir = dir.Path() / "data";
+    options.session.seed = 7;
+    options.seconds = 240.0;
+    AutoplayDriver driver(options);
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_EQ(driver.Run(out, err), 0) << err.str();
+    const autoplay::EconomySnapshot& end = driver.Log().Last();
+    EXPECT_GE(end.handedIn, 1) << out.str();
+    EXPECT_GE(end.won, 1) << out.str();
+    const SettingsStore settings(options.session.dataDir / "settings.db", true);
+    EXPECT_EQ(settings.GetInt("TutorialID", -1), 6);
+}
+
 TEST(Autoplay, UnknownPolicyIsRefusedNamingTheKnownOnes) {
     TempDir dir;
     AutoplayOptions options = Options(dir.Path() / "data", 1.0, 0);
