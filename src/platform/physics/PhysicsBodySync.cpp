@@ -310,7 +310,8 @@ void PhysicsWorld::MoveBodyProxy(btRigidBody& body) {
 void PhysicsWorld::UpdateBodyProxies() {
     for (Rigidbody* body : m_Bodies) {
         BodyState& s = *body->m_State;
-        if (s.inWorld && s.body->isActive()) {
+        // Bullet moves only dynamic bodies; a kinematic one is where the sync put it.
+        if (s.inWorld && s.body->isActive() && (!s.kinematic || s.moved)) {
             MoveBodyProxy(*s.body);
         }
     }
@@ -496,6 +497,8 @@ void PhysicsWorld::RebuildBody(Rigidbody& body) {
     s.inWorld = true;
     s.position = position;
     s.rotation = rotation;
+    s.poseKnown = false;
+    s.moved = false;
     body.m_PendingVelocity = glm::vec3(0.0f);
     body.m_PendingAngularVelocity = glm::vec3(0.0f);
 }
@@ -556,20 +559,29 @@ void PhysicsWorld::SyncBeforeStep() {
         }
         btRigidBody& rb = *s.body;
         const Transform& t = body->GetTransform();
-        const glm::vec3 position = t.Position();
-        const glm::quat rotation = t.Rotation();
-        const btTransform pose(ToBt(rotation), ToBt(position + rotation * s.centerOfMass));
-        if (s.kinematic) {
-            // Bullet works out the kinematic velocity from the change of pose.
-            rb.setWorldTransform(pose);
-        } else if (position != s.position || !Same(rotation, s.rotation)) {
-            rb.setWorldTransform(pose);
-            rb.setInterpolationWorldTransform(pose);
-            rb.activate(true);
-            MoveBodyProxy(rb);
+        s.moved = false;
+        // While no transform at or above the object has changed since its pose was last taken, it stands
+        // where the body (or the last step) left it.
+        if (!s.poseKnown || t.ChangedSince(s.poseMoment)) {
+            const glm::vec3 position = t.Position();
+            const glm::quat rotation = t.Rotation();
+            s.poseKnown = true;
+            s.poseMoment = Transform::Clock();
+            if (position != s.position || !Same(rotation, s.rotation)) {
+                const btTransform pose(ToBt(rotation), ToBt(position + rotation * s.centerOfMass));
+                rb.setWorldTransform(pose);
+                if (s.kinematic) {
+                    // Bullet works out the kinematic velocity from the change of pose (and from none, zero).
+                    s.moved = true;
+                } else {
+                    rb.setInterpolationWorldTransform(pose);
+                    rb.activate(true);
+                    MoveBodyProxy(rb);
+                }
+            }
+            s.position = position;
+            s.rotation = rotation;
         }
-        s.position = position;
-        s.rotation = rotation;
         s.preStepVelocity = ToGlm(rb.getLinearVelocity());
         s.awake = rb.isActive();
     }
@@ -589,6 +601,8 @@ void PhysicsWorld::WriteBackBodies() {
         t.SetPositionAndRotation(position, rotation);
         s.position = t.Position();
         s.rotation = t.Rotation();
+        s.poseKnown = true;
+        s.poseMoment = Transform::Clock();
         // New bounds now, so the pairs it forms this step are known before overlaps are worked out.
         MoveBodyProxy(rb);
         for (Collider* c : body->m_Colliders) {

@@ -85,6 +85,9 @@ struct BodyState {
     // The object's pose as the body last left it; a different pose means code moved the object.
     glm::vec3 position{0.0f};
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    bool poseKnown = false;       // position and rotation hold while the transform has not changed since
+    std::uint64_t poseMoment = 0; // (Transform::Clock)
+    bool moved = false;           // kinematic: placed anew by this step's sync
     glm::vec3 preStepVelocity{0.0f};
     bool awake = false; // at the start of the step
     int layer = 0;

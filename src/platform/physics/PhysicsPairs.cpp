@@ -304,8 +304,23 @@ bool PhysicsWorld::WantsPair(const btCollisionObject* a, const btCollisionObject
         return false;
     }
     if (sa.trigger || sb.trigger) {
-        // Against a body the parts are checked one by one, each on its own layer.
-        return sa.body || sb.body || LayersCollide(sa.layer, sb.layer);
+        if (!sa.body && !sb.body) {
+            return LayersCollide(sa.layer, sb.layer);
+        }
+        // Against a body the parts are checked one by one, each on its own layer: the pair is kept only if
+        // one of them may overlap the trigger. A body without parts (the kinematic one that keeps what a
+        // character's range volume touches to itself) has nothing a trigger could overlap. Parts come and
+        // go, and change layers, only through a rebuild of the body, which forms its pairs afresh.
+        const Rigidbody* body = BodyOf(sa.body ? a : b);
+        const int layer = sa.body ? sb.layer : sa.layer;
+        if (body != nullptr) {
+            for (const Collider* part : body->m_Colliders) {
+                if (LayersCollide(layer, part->m_State->layer)) {
+                    return true;
+                }
+            }
+        }
+        return false;
     }
     if (!sa.dynamic && !sb.dynamic) {
         return false; // movers and static colliders meet through sweeps, not contacts
