@@ -1,12 +1,14 @@
 // The whole game, frame by frame: the real home scene content with N characters (a stored record asks for
-// them) walking under joystick input, the stick turning a full circle every 30 seconds. Each timed frame is
-// a whole engine frame as the windowed game runs it, but drawing into a frame without GL: physics steps
-// (fixed updates, the army, the physics world and its events), starts and updates, routines, animation,
-// late updates, the render pass, batching and the UI layout.
+// them) walking under joystick input, the leader steered round a loop inside the home fences (clear of the
+// buildings and the gate, past the farm upgrade zone) the way a player walks a long file round the yard.
+// Each timed frame is a whole engine frame as the windowed game runs it, but drawing into a frame without GL:
+// physics steps (fixed updates, the army, the physics world and its events), starts and updates, routines,
+// animation, late updates, the render pass, batching and the UI layout.
 //
-// Frame/<characters>: the timed frames start once the whole file walks; "walking" is the fewest characters
-// seen walking at any timed frame (it must equal "characters"). Read p50_us, p99_us (percentiles over single
-// frames) and allocs_per_frame (malloc, calloc, realloc and operator new alike; it must read 0).
+// Frame/<characters>: the timed frames start once the whole file walks and the leader has gone round the
+// loop twice; "walking" is the fewest characters seen walking at any timed frame (it must equal
+// "characters"). Read p50_us, p99_us (percentiles over single frames) and allocs_per_frame (malloc, calloc,
+// realloc and operator new alike; it must read 0).
 // Scaling: the 1,000-character p50 over the 100-character p50 (at most 10).
 // TenMinuteWalk/100: ten minutes of game time (36,000 frames of 1/60 s) from boot, headless as the headless
 // runner plays it (nothing draws, so no render frame is built); reports the wall seconds it took and how many
@@ -23,9 +25,12 @@
 #include "support/ScratchDir.h"
 
 #include <algorithm>
+#include <array>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
+#include <glm/geometric.hpp>
+#include <glm/vec2.hpp>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -36,7 +41,14 @@ namespace {
 using namespace tw;
 
 constexpr float FRAME = 1.0f / 60.0f;
-constexpr int FRAMES_PER_TURN = 1800;
+
+// The loop's corners on the ground (x, z), taken in turn from the army's spawn point at (9.5, -50): up the
+// path between the farm rows and the buildings, across in front of the farms, down between the farms and
+// the left fence, and back along the back fence past the farm upgrade zone; about 275 m round, some 46 s
+// for the leader. The home camera looks along +z, so the stick's x and y are the world's x and z.
+constexpr std::array<glm::vec2, 4> LOOP = {glm::vec2(9.5f, 44.0f), glm::vec2(-19.0f, 44.0f),
+                                           glm::vec2(-19.0f, -65.0f), glm::vec2(9.5f, -65.0f)};
+constexpr float CORNER_REACHED = 2.0f;
 
 class GameRun {
 public:
@@ -50,6 +62,8 @@ public:
         options.clockStart = UtcTime::FromCivil(2026, 1, 1, 9, 0, 0);
         m_Session = std::make_unique<GameSession>(options);
         m_Session->Settings().SetString("Tarnwick", "{\"m_SnakeCount\":" + std::to_string(characters) + "}");
+        // The home scene as every game after the first sees it: the tutorial would hide the buildings.
+        m_Session->Settings().SetInt("TutorialID", 6);
         if (drawing == Drawing::Frames) {
             m_Session->OnBoot([this](Engine& engine) { engine.SetDrawHook([this] { Draw(); }); });
         }
@@ -64,14 +78,21 @@ public:
     GameRun(const GameRun&) = delete;
     GameRun& operator=(const GameRun&) = delete;
 
-    // One frame with the stick held a little further round the circle.
+    // One frame with the stick pushed fully towards the loop's next corner.
     void Frame() {
-        const float a =
-            static_cast<float>(m_Frame % FRAMES_PER_TURN) * 6.2831853f / static_cast<float>(FRAMES_PER_TURN);
-        ++m_Frame;
-        m_Session->Input().joystick = {-std::sin(a), std::cos(a)};
+        if (const CharController* leader = m_Army->GetFirstCharacter()) {
+            const glm::vec3 at = leader->GetTransform().Position();
+            glm::vec2 to = LOOP[m_Corner % LOOP.size()] - glm::vec2(at.x, at.z);
+            if (glm::length(to) < CORNER_REACHED) {
+                ++m_Corner;
+                to = LOOP[m_Corner % LOOP.size()] - glm::vec2(at.x, at.z);
+            }
+            m_Session->Input().joystick = glm::length(to) > 0.0f ? glm::normalize(to) : glm::vec2(0.0f);
+        }
         m_Session->Frame(FRAME);
     }
+    // Times the leader has gone all the way round.
+    std::size_t Laps() const { return m_Corner / LOOP.size(); }
 
     int Walking() const {
         int walking = 0;
@@ -99,7 +120,7 @@ private:
     bench::ScratchDir m_Scratch;
     std::unique_ptr<GameSession> m_Session;
     PlayerController* m_Army = nullptr;
-    long m_Frame = 0;
+    std::size_t m_Corner = 0;
     RenderFrame m_RenderFrame;
     BatchBuilder m_Batches;
     UiDrawData m_Ui;
@@ -114,15 +135,11 @@ std::map<int, double>& MedianByCharacters() {
 void Frame(benchmark::State& state) {
     const int characters = static_cast<int>(state.range(0));
     GameRun run(characters);
-    // Warm up until the whole file walks (each follower sets off some steps after the one ahead), then two
-    // whole turns of the stick, so the file has passed every zone its walk reaches (first panels shown, first
-    // pairs met) and every buffer has reached its size: the circle drifts along the fences, and the second
-    // turn still reaches zones the first did not.
+    // Warm up until the whole file walks (each follower sets off some steps after the one ahead) and the
+    // leader has gone round twice, so the file has passed every zone on its way (first panels shown, first
+    // pairs met) and every buffer has reached its size.
     int warmUp = 0;
-    for (; warmUp < 200000 && run.Walking() < characters; ++warmUp) {
-        run.Frame();
-    }
-    for (int i = 0; i < 2 * FRAMES_PER_TURN; ++i) {
+    for (; warmUp < 200000 && (run.Walking() < characters || run.Laps() < 2); ++warmUp) {
         run.Frame();
     }
     int walking = characters;

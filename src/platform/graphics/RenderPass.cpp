@@ -15,11 +15,9 @@ template <class T> std::span<Component* const> Enabled(const Scene& scene) {
 }
 
 // world * translate(offset) * scale(size), without the two sparse matrices: the same sums in the same order.
-void PlaceMesh(const glm::mat4& world, glm::vec3 offset, glm::vec3 size, glm::mat4& out) {
-    out[0] = world[0] * size.x;
-    out[1] = world[1] * size.y;
-    out[2] = world[2] * size.z;
-    out[3] = world[0] * offset.x + world[1] * offset.y + world[2] * offset.z + world[3];
+glm::mat4 PlaceMesh(const glm::mat4& world, glm::vec3 offset, glm::vec3 size) {
+    return {world[0] * size.x, world[1] * size.y, world[2] * size.z,
+            world[0] * offset.x + world[1] * offset.y + world[2] * offset.z + world[3]};
 }
 
 } // namespace
@@ -54,11 +52,10 @@ void BuildRenderFrame(const Scene& scene, RenderFrame& frame) {
         if (object.IsBeingDestroyed()) {
             continue;
         }
-        DrawItem& item = frame.items.emplace_back();
-        item.mesh = mesh->m_Mesh;
-        PlaceMesh(object.GetTransform().WorldMatrix(), mesh->m_Offset, mesh->m_Size, item.world);
-        item.color = mesh->m_Color.ToVec4();
-        item.castsShadow = mesh->m_CastShadows;
+        // Built whole, not zeroed first and then filled in.
+        frame.items.push_back(DrawItem{
+            mesh->m_Mesh, PlaceMesh(object.GetTransform().WorldMatrix(), mesh->m_Offset, mesh->m_Size),
+            mesh->m_Color.ToVec4(), mesh->m_CastShadows});
     }
     for (Component* c : Enabled<DirectionalLight>(scene)) {
         const auto* light = static_cast<const DirectionalLight*>(c);
