@@ -3,6 +3,7 @@
 #include "game/core/PlayerData.h"
 #include "platform/log/Log.h"
 #include "platform/ui/UiComponents.h"
+#include "support/CapturedLog.h"
 #include "support/Checked.h"
 
 #include <algorithm>
@@ -77,16 +78,10 @@ TEST(Battles, NoneAuthoredMeansNoBattleAndNoLastBattle) {
     w.Launch("", 3);
     EXPECT_EQ(w.Waves().GetCurrentBattle(), nullptr);
     EXPECT_EQ(w.Waves().GetLastBattle(), nullptr);
-    std::vector<std::string> warnings;
-    tw::SetLogCapture([&](spdlog::level::level_enum level, std::string_view line) {
-        if (level == spdlog::level::warn) {
-            warnings.emplace_back(line);
-        }
-    });
+    tw::test::CapturedLog warnings;
     w.f.Game().BeginBattle();
     w.f.t.StepSeconds(3);
-    tw::SetLogCapture({});
-    EXPECT_EQ(warnings, std::vector<std::string>{"Current Battle is not initialized!"});
+    EXPECT_EQ(warnings.Lines(), std::vector<std::string>{"Current Battle is not initialized!"});
     EXPECT_EQ(w.State(), GameState::Battle) << "never won, only lost";
 }
 
@@ -274,20 +269,15 @@ TEST_F(WaveRoutine, AnEmptySpawnPointListCountsTheAttemptsAndWarnsOnce) {
     w.Launch(R"("m_Enemies": [{"m_PF_Enemy": "Grunt"}], "m_Battles": [)" +
                  BattleData(50, {Wave(0, 3, 0.1f, 0.1f), Wave(0, 2, 0.1f, 0.1f)}) + "]",
              0);
-    std::vector<std::string> warnings;
-    tw::SetLogCapture([&](spdlog::level::level_enum level, std::string_view line) {
-        if (level == spdlog::level::warn) {
-            warnings.emplace_back(line);
-        }
-    });
+    tw::test::CapturedLog warnings;
     Begin();
     w.f.t.StepSeconds(3);
-    tw::SetLogCapture({});
     EXPECT_EQ(Spawned(0), 3);
     EXPECT_EQ(Spawned(1), 2);
     EXPECT_TRUE(w.Enemies().empty());
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_NE(warnings[0].find("No spawn point for enemies in battle 1"), std::string::npos) << warnings[0];
+    ASSERT_EQ(warnings.Count(), 1u);
+    EXPECT_NE(warnings.Lines()[0].find("No spawn point for enemies in battle 1"), std::string::npos)
+        << warnings.Lines()[0];
     EXPECT_EQ(w.State(), GameState::BattleEnd);
     EXPECT_EQ(w.StoredBattleId(), 1);
 }

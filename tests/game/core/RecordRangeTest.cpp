@@ -1,6 +1,7 @@
 // Stored values the game cannot use start the game anyway, brought into range with one warning each.
 #include "StoredProgressFixture.h"
 #include "platform/log/Log.h"
+#include "support/CapturedLog.h"
 
 #include <climits>
 #include <gtest/gtest.h>
@@ -16,22 +17,8 @@ std::string Text(const Player& p) {
     return PlayerData::ToJson(p);
 }
 
-class Warnings {
-public:
-    Warnings() {
-        tw::SetLogCapture([this](spdlog::level::level_enum level, std::string_view line) {
-            if (level == spdlog::level::warn && line.find("the stored ") != std::string_view::npos) {
-                m_Lines.emplace_back(line);
-            }
-        });
-    }
-    ~Warnings() { tw::SetLogCapture({}); }
-    Warnings(const Warnings&) = delete;
-    Warnings& operator=(const Warnings&) = delete;
-    const std::vector<std::string>& Lines() const { return m_Lines; }
-
-private:
-    std::vector<std::string> m_Lines;
+struct Warnings : tw::test::CapturedLog {
+    Warnings() : CapturedLog("the stored ") {}
 };
 
 struct RangeCase {

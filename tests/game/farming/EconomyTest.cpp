@@ -8,6 +8,7 @@
 #include "platform/services/InputState.h"
 #include "platform/storage/SettingsStore.h"
 #include "platform/text/DateTimeText.h"
+#include "support/CapturedLog.h"
 #include "support/Checked.h"
 #include "support/JsonFields.h"
 
@@ -298,17 +299,11 @@ TEST_F(Economy, AStartAheadOfTheClockRestartsThePeriodNowKeepingWhatWasCarried) 
 }
 
 TEST_F(Economy, AnUnreadableStartCountsAsMissingWithOneWarning) {
-    int warnings = 0;
-    tw::SetLogCapture([&warnings](spdlog::level::level_enum level, std::string_view message) {
-        if (level == spdlog::level::warn && message.find("LastDateWood") != std::string_view::npos) {
-            ++warnings;
-        }
-    });
+    tw::test::CapturedLog warnings("LastDateWood");
     f.t.Settings().SetString(MainBaseController::WOOD_SAVE_KEY, "yesterday");
     Launch(1, 0);
     Run(3.25);
-    tw::SetLogCapture({});
-    EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(warnings.Count(), 1u);
     EXPECT_FLOAT_EQ(Wood().GetCurrentWoodAmount(), 9.0f);
     EXPECT_TRUE(tw::ParseUtc(f.t.Settings().GetString(MainBaseController::WOOD_SAVE_KEY, "")));
 }

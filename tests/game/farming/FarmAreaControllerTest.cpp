@@ -2,6 +2,7 @@
 
 #include "FarmFixture.h"
 #include "platform/log/Log.h"
+#include "support/CapturedLog.h"
 #include "support/CaseName.h"
 
 #include <gtest/gtest.h>
@@ -310,16 +311,10 @@ TEST(FarmPlot, AStoredHarvestThatDoesNotReadBackCountsAsMissingWithOneWarning) {
     FarmFixture f;
     StoreHarvested(f, 2);
     f.t.Settings().SetString("FARM_TIME0", "01/03/2026 09:00:00");
-    int warnings = 0;
-    tw::SetLogCapture([&](spdlog::level::level_enum level, std::string_view line) {
-        if (level == spdlog::level::warn && line.find("FARM_TIME0") != std::string_view::npos) {
-            ++warnings;
-        }
-    });
+    tw::test::CapturedLog warnings("FARM_TIME0");
     f.Launch({.plots = 2, .regrowTime = 10.0f, .record = Record(0, 1)});
     f.t.StepSeconds(1.0);
-    tw::SetLogCapture({});
-    EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(warnings.Count(), 1u);
     EXPECT_TRUE(f.Crop(0, 0).m_IsHarvestable);
 }
 

@@ -15,6 +15,7 @@
 #include "platform/core/Transform.h"
 #include "platform/log/Log.h"
 #include "platform/physics/Collider.h"
+#include "support/CapturedLog.h"
 #include "support/CaseName.h"
 #include "support/Checked.h"
 
@@ -29,22 +30,8 @@ namespace {
 
 constexpr const char* KEY = "TutorialID";
 
-class Warnings {
-public:
-    Warnings() {
-        tw::SetLogCapture([this](spdlog::level::level_enum level, std::string_view line) {
-            if (level == spdlog::level::warn && line.find("tutorial") != std::string_view::npos) {
-                m_Lines.emplace_back(line);
-            }
-        });
-    }
-    ~Warnings() { tw::SetLogCapture({}); }
-    Warnings(const Warnings&) = delete;
-    Warnings& operator=(const Warnings&) = delete;
-    const std::vector<std::string>& Lines() const { return m_Lines; }
-
-private:
-    std::vector<std::string> m_Lines;
+struct Warnings : tw::test::CapturedLog {
+    Warnings() : CapturedLog("tutorial") {}
 };
 
 // The game's own home scene, headless, with physics and animation, on stored settings of the test's

@@ -3,6 +3,7 @@
 #include "platform/log/Log.h"
 #include "platform/services/AudioMixer.h"
 #include "platform/services/Haptics.h"
+#include "support/CapturedLog.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -12,17 +13,11 @@ namespace tw {
 namespace {
 
 TEST(Haptics, HeadlessLogsEachPulse) {
-    std::vector<std::string> lines;
-    SetLogCapture([&lines](spdlog::level::level_enum level, std::string_view text) {
-        if (level == spdlog::level::debug) {
-            lines.emplace_back(text);
-        }
-    });
+    test::CapturedLog lines({}, spdlog::level::debug);
     HeadlessHaptics haptics;
     haptics.Pulse(40);
     haptics.Pulse(5);
-    SetLogCapture({});
-    EXPECT_EQ(lines, (std::vector<std::string>{"haptics: pulse 40 ms", "haptics: pulse 5 ms"}));
+    EXPECT_EQ(lines.Lines(), (std::vector<std::string>{"haptics: pulse 40 ms", "haptics: pulse 5 ms"}));
 }
 
 TEST(Haptics, RecordingKeepsPulses) {
