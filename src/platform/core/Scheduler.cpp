@@ -58,7 +58,7 @@ void Routine::promise_type::operator delete(void* frame, std::size_t size) noexc
         return;
     }
 #endif
-    ::operator delete(frame);
+    ::operator delete(frame, size);
 }
 
 std::coroutine_handle<>
