@@ -62,6 +62,8 @@ public:
         options.clockStart = UtcTime::FromCivil(2026, 1, 1, 9, 0, 0);
         m_Session = std::make_unique<GameSession>(options);
         m_Session->Settings().SetString("Tarnwick", "{\"m_SnakeCount\":" + std::to_string(characters) + "}");
+        // The home scene as every game after the first sees it: the tutorial would hide the buildings.
+        m_Session->Settings().SetInt("TutorialID", 6);
         if (drawing == Drawing::Frames) {
             m_Session->OnBoot([this](Engine& engine) { engine.SetDrawHook([this] { Draw(); }); });
         }

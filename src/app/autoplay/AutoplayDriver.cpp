@@ -39,7 +39,7 @@ constexpr long LOOK_EVERY = 6;
 constexpr float STUCK_DISTANCE = 0.4f;
 constexpr double STUCK_INTERVAL = 1.5;
 constexpr double UNSTICK_SECONDS = 0.8;
-constexpr int STUCK_GIVE_UP = 6;
+constexpr int STUCK_GIVE_UP = 4;
 // How often the map of what is solid is drawn again while walking, in game seconds.
 constexpr double SURVEY_EVERY = 2.0;
 // In a battle: well inside a character's reach (its range volume is 3.5 units round it), so the file
@@ -657,7 +657,7 @@ void AutoplayDriver::WriteSummary(std::ostream& out, double wallSeconds) {
 }
 
 int AutoplayDriver::Run(std::ostream& out, std::ostream& err) {
-    m_Policy = MakePolicy(m_Options.policy);
+    m_Policy = m_Options.makePolicy ? m_Options.makePolicy() : MakePolicy(m_Options.policy);
     if (!m_Policy) {
         err << "autoplay: no policy \"" << m_Options.policy << "\" (there are " << PolicyNames() << ")\n";
         return 1;

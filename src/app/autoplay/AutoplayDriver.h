@@ -19,6 +19,8 @@ struct AutoplayOptions {
     SessionOptions session; // its clockStart is set to the scenario runner's default when empty
     double seconds = 120.0; // game time to play
     std::string policy = "greedy";
+    // Plays this policy instead of the named one (tests drive the bot with their own).
+    std::function<std::unique_ptr<AutoplayPolicy>()> makePolicy;
     std::filesystem::path economyOut; // the CSV; none when empty
     float frameTime = 1.0f / 60.0f;
     // Runs on the stored settings before the first launch (a test seeds a save with coins here).

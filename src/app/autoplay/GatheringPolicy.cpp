@@ -87,9 +87,6 @@ Errand GatheringPolicy::Next(const View& view) {
     if (view.state != GameState::Gathering) {
         return Errand::WaitFor(0.5);
     }
-    if (TutorialRunning(view)) {
-        return m_Tutorial.Next(view);
-    }
     auto fresh = [&](const Errand& e) { return !CoolingDown(e, view.time); };
     const Errand handIn = Errand::Simple(Errand::Kind::HandIn);
     const Errand collect = Errand::Simple(Errand::Kind::CollectProduce);

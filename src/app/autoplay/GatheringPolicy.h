@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/autoplay/AutoplayPolicy.h"
-#include "app/autoplay/TutorialPolicy.h"
 
 #include <map>
 #include <string>
@@ -41,9 +40,6 @@ protected:
 
 private:
     static std::string Key(const Errand& errand);
-    // A new game's first play: while the tutorial runs, what it hides cannot be reached and the second
-    // plot is off the market, so the bot does what the tutorial shows, as a new player would.
-    TutorialPolicy m_Tutorial;
     std::map<std::string, double> m_FailedUntil;
     int m_LostBefore = 0;
 };

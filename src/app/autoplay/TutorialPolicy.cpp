@@ -1,27 +1,12 @@
 #include "app/autoplay/TutorialPolicy.h"
 
-#include "platform/core/GameObject.h"
-#include "platform/core/Scene.h"
-#include "platform/core/Transform.h"
-
 #include <glm/geometric.hpp>
-#include <optional>
 
 namespace tw::autoplay {
 namespace {
 
 // The marker stands over its target's ground point; a place farther than this from it is something else.
 constexpr float SAME_PLACE = 3.5f;
-
-// Where on the ground the tutorial's marker points, when one is in view.
-std::optional<glm::vec3> MarkerGround(const View& view) {
-    const GameObject* marker = view.scene != nullptr ? view.scene->Find("/Tutorial/Marker") : nullptr;
-    if (marker == nullptr || !marker->ActiveInHierarchy()) {
-        return std::nullopt;
-    }
-    const glm::vec3 p = marker->GetTransform().Position();
-    return glm::vec3(p.x, 0.0f, p.z);
-}
 
 bool Under(glm::vec3 ground, const Place& place) {
     return place.shown &&
@@ -31,42 +16,38 @@ bool Under(glm::vec3 ground, const Place& place) {
 } // namespace
 
 Errand TutorialPolicy::Next(const View& view) {
-    const std::optional<glm::vec3> marker = MarkerGround(view);
-    if (!marker || view.state != GameState::Gathering) {
+    if (!view.marker.shown || view.state != GameState::Gathering) {
         return Errand::WaitFor(0.25);
     }
-    if (Under(*marker, view.plotForSale)) {
+    const glm::vec3 marker = view.marker.position;
+    if (Under(marker, view.plotForSale)) {
         return Errand::Simple(Errand::Kind::BuyPlot);
     }
     for (const PlotView& plot : view.ownedPlots) {
-        if (Under(*marker, Place{true, plot.centre})) {
+        if (Under(marker, Place{true, plot.centre})) {
             return plot.ripe.empty() ? Errand::WaitFor(0.5) : Errand::HarvestPlot(plot.number);
         }
     }
-    if (Under(*marker, view.produce)) {
+    if (Under(marker, view.produce)) {
         return Errand::Simple(Errand::Kind::CollectProduce);
     }
-    if (Under(*marker, view.exchange)) {
+    if (Under(marker, view.exchange)) {
         // Handed in: the step ends when the exchange has paid the last coin.
         return view.exchangeBusy || view.material == 0 ? Errand::WaitFor(0.5)
                                                        : Errand::Simple(Errand::Kind::HandIn);
     }
-    if (Under(*marker, view.StationPlace(Station::Barracks))) {
+    if (Under(marker, view.StationPlace(Station::Barracks))) {
         const Offer* size = view.FindOffer("army-size");
         if (size == nullptr) {
             return Errand::LookAt(Station::Barracks);
         }
         return size->price <= view.coins ? Errand::BuyOffer(*size) : Errand::WaitFor(1.0);
     }
-    if (Under(*marker, view.gate)) {
+    if (Under(marker, view.gate)) {
         return Errand::Simple(Errand::Kind::Battle);
     }
     // What the marker stands over is not in view yet: it comes into view on the way there.
-    return Errand::WalkToPoint(*marker, 1.0f);
-}
-
-bool TutorialRunning(const View& view) {
-    return view.scene != nullptr && view.scene->Find("/Tutorial") != nullptr;
+    return Errand::WalkToPoint(marker, 1.0f);
 }
 
 std::unique_ptr<AutoplayPolicy> MakeTutorialPolicy() {

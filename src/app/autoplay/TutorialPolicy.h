@@ -17,7 +17,5 @@ public:
 };
 
 std::unique_ptr<AutoplayPolicy> MakeTutorialPolicy();
-// Whether the tutorial is still running in the scene the view looks at.
-bool TutorialRunning(const View& view);
 
 } // namespace tw::autoplay

@@ -48,7 +48,7 @@ void* Routine::promise_type::operator new(std::size_t size) {
     return ::operator new(size);
 }
 
-void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
+void Routine::promise_type::operator delete(void* frame, [[maybe_unused]] std::size_t size) noexcept {
 #if TW_POOL_ROUTINE_FRAMES
     const std::size_t k = FrameSizeClass(size);
     if (k < POOLED_SIZES) {

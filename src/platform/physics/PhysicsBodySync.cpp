@@ -262,9 +262,15 @@ void PhysicsWorld::MoveProxy(btDbvtProxy& proxy, const btVector3& low, const btV
     // resting ones two steps after it last moved, each move costing a tree query and an allocation; a
     // character that stops and sets off again would pay both every time.
     btDbvtBroadphase& broadphase = m_Bullet->broadphase;
-    bounds.Expand(btVector3(m_LeafMargin, m_LeafMargin, m_LeafMargin));
-    btDbvt& tree = broadphase.m_sets[proxy.stage == btDbvtBroadphase::STAGECOUNT ? 1 : 0];
-    tree.update(proxy.leaf, bounds);
+    // A large volume (a character's range) meets many leaves at each move, and it may reach further before
+    // moving again for little more: a quarter of its size.
+    const btVector3 extent = high - low;
+    const float margin =
+        std::max(m_LeafMargin, LEAF_SHARE * std::max(extent.x(), std::max(extent.y(), extent.z())));
+    bounds.Expand(btVector3(margin, margin, margin));
+    const int set = proxy.stage == btDbvtBroadphase::STAGECOUNT ? 1 : 0;
+    broadphase.m_sets[set].update(proxy.leaf, bounds);
+    ++m_LeafMoves[set];
     btOverlappingPairCache& pairs = *broadphase.m_paircache;
     ForEachLeafIn(broadphase, bounds, [&](btDbvtProxy* other) {
         if (other == &proxy) {
@@ -283,6 +289,9 @@ void PhysicsWorld::MoveProxy(btDbvtProxy& proxy, const btVector3& low, const btV
 }
 
 void PhysicsWorld::MoveBodyProxy(btRigidBody& body) {
+    if (const Rigidbody* owner = BodyOf(&body); owner != nullptr && owner->m_Colliders.empty()) {
+        return; // nothing to meet anything with: no pair is kept (see WantsPair), its leaf may stay behind
+    }
     const btCollisionShape& shape = *body.getCollisionShape();
     const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
                               gContactBreakingThreshold);

@@ -283,6 +283,7 @@ bool PhysicsWorld::WantsPair(const btCollisionObject* a, const btCollisionObject
         bool trigger = false;
         bool dynamic = false;
         bool body = false;
+        bool empty = false;
     };
     auto describe = [](const btCollisionObject* o) {
         Side s;
@@ -295,12 +296,15 @@ bool PhysicsWorld::WantsPair(const btCollisionObject* a, const btCollisionObject
             s.layer = r->m_State->layer;
             s.dynamic = !r->m_State->kinematic;
             s.body = true;
+            // A body without parts (the kinematic one that keeps what a character's range volume touches to
+            // itself, a thrown axe's) has nothing to touch or overlap anything with.
+            s.empty = r->m_Colliders.empty();
         }
         return s;
     };
     const Side sa = describe(a);
     const Side sb = describe(b);
-    if (sa.group == nullptr || sb.group == nullptr || sa.group == sb.group) {
+    if (sa.group == nullptr || sb.group == nullptr || sa.group == sb.group || sa.empty || sb.empty) {
         return false;
     }
     if (sa.trigger || sb.trigger) {
@@ -308,9 +312,8 @@ bool PhysicsWorld::WantsPair(const btCollisionObject* a, const btCollisionObject
             return LayersCollide(sa.layer, sb.layer);
         }
         // Against a body the parts are checked one by one, each on its own layer: the pair is kept only if
-        // one of them may overlap the trigger. A body without parts (the kinematic one that keeps what a
-        // character's range volume touches to itself) has nothing a trigger could overlap. Parts come and
-        // go, and change layers, only through a rebuild of the body, which forms its pairs afresh.
+        // one of them may overlap the trigger. Parts come and go, and change layers, only through a rebuild
+        // of the body, which forms its pairs afresh.
         const Rigidbody* body = BodyOf(sa.body ? a : b);
         const int layer = sa.body ? sb.layer : sa.layer;
         if (body != nullptr) {

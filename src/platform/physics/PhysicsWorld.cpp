@@ -352,8 +352,19 @@ void PhysicsWorld::SceneLoaded() {
     }
 }
 
+void PhysicsWorld::KeepTreesBalanced() {
+    for (std::size_t i = 0; i < 2; ++i) {
+        btDbvt& tree = m_Bullet->broadphase.m_sets[i];
+        if (tree.m_leaves > 1) {
+            tree.optimizeIncremental(std::min(m_LeafMoves[i] + 1, tree.m_leaves));
+        }
+        m_LeafMoves[i] = 0;
+    }
+}
+
 void PhysicsWorld::PhysicsStep(float dt) {
     SyncBeforeStep();
+    KeepTreesBalanced();
     m_Bullet->world.stepSimulation(dt, 0, dt);
     WriteBackBodies();
     FindTriggerOverlaps();

@@ -107,9 +107,10 @@ public:
     bool Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance, std::uint32_t layerMask,
                  RaycastHit& hit, bool includeTriggers = true);
 
-    // How far a moving collider's or body's broad phase leaf reaches beyond its bounds: it is moved in the
-    // broad phase only when its bounds leave the leaf, so a wider leaf means fewer moves for walkers but
-    // more pairs for the broad phase to hold. Nothing the game sees depends on it. Default 0.5.
+    // How far a moving collider's or body's broad phase leaf reaches beyond its bounds at least (a large one
+    // by a quarter of its size): it is moved in the broad phase only when its bounds leave the leaf, so a
+    // wider leaf means fewer moves for walkers but more pairs for the broad phase to hold. Nothing the game
+    // sees depends on it. Default 0.5.
     float LeafMargin() const { return m_LeafMargin; }
     void SetLeafMargin(float margin);
 
@@ -192,6 +193,10 @@ private:
     void UpdateBodyProxies();
     void FlushDirtyBodies();
     void MarkDirty(Rigidbody& body);
+    // A leaf moved in place goes down the tree again from the top, the nearer way at each fork; a file of
+    // walkers, all in a line, makes such a tree ever deeper. Each step tidies each tree by as many of
+    // Bullet's incremental passes as leaves moved in it (and one more).
+    void KeepTreesBalanced();
 
     // The step.
     void SyncBeforeStep();
@@ -222,6 +227,7 @@ private:
     std::unique_ptr<Bullet> m_Bullet;
     glm::vec3 m_Gravity{0.0f, -9.81f, 0.0f};
     float m_LeafMargin = 0.5f;
+    std::array<int, 2> m_LeafMoves{}; // since the last tidying, in each of the broad phase's trees
     std::array<std::uint32_t, 32> m_LayerMasks{};
     std::uint32_t m_NextSerial = 0;
     std::vector<Collider*> m_Colliders;

@@ -15,6 +15,8 @@ namespace tw {
 // Points this close (or closer) count as touching; Bullet keeps points a little apart in its manifolds.
 constexpr float CONTACT_DISTANCE = 0.005f;
 constexpr float MIN_SIZE = 1e-4f;
+// A broad phase leaf reaches beyond its bounds by the world's leaf margin, or by this share of its size.
+constexpr float LEAF_SHARE = 0.25f;
 // What UpdateVolume saw change.
 constexpr int MOVED = 1;
 constexpr int RESIZED = 2;
@@ -110,39 +112,37 @@ struct PhysicsWorld::Bullet {
     DynamicsWorld world;
 };
 
-// Calls f with the proxy of every broad phase leaf that touches the volume: a plain walk of both of the
-// broad phase's trees, cheaper than its callback interface for the many small queries of movers, and
-// without allocating.
-template <class F> void ForEachLeafIn(const btDbvtBroadphase& broadphase, const btDbvtVolume& box, F&& f) {
-    constexpr int DEPTH = 128;
+// Calls f with the proxy of every leaf of the tree under node that touches the volume: a plain walk, cheaper
+// than Bullet's callback interface for the many small queries of movers, and without allocating (Bullet's
+// own walk grows a stack on the heap each time).
+template <class F> void ForEachLeafUnder(const btDbvtNode* node, const btDbvtVolume& box, F& f) {
+    constexpr int DEPTH = 256;
     const btDbvtNode* stack[DEPTH];
-    for (const btDbvt& tree : broadphase.m_sets) {
-        if (tree.m_root == nullptr) {
+    int top = 0;
+    stack[top++] = node;
+    while (top > 0) {
+        const btDbvtNode* n = stack[--top];
+        if (!Intersect(n->volume, box)) {
             continue;
         }
-        int top = 0;
-        stack[top++] = tree.m_root;
-        while (top > 0) {
-            const btDbvtNode* node = stack[--top];
-            if (!Intersect(node->volume, box)) {
-                continue;
-            }
-            if (!node->isinternal()) {
-                f(static_cast<btDbvtProxy*>(node->data));
-            } else if (top + 2 <= DEPTH) {
-                stack[top++] = node->childs[0];
-                stack[top++] = node->childs[1];
-            } else {
-                // Deeper than any balanced tree gets: finish this branch through Bullet's own walk.
-                struct Rest final : btDbvt::ICollide {
-                    explicit Rest(F& g) : fn(g) {}
-                    void Process(const btDbvtNode* leaf) override {
-                        fn(static_cast<btDbvtProxy*>(leaf->data));
-                    }
-                    F& fn;
-                } rest(f);
-                tree.collideTV(node, box, rest);
-            }
+        if (!n->isinternal()) {
+            f(static_cast<btDbvtProxy*>(n->data));
+        } else if (top + 2 <= DEPTH) {
+            stack[top++] = n->childs[0];
+            stack[top++] = n->childs[1];
+        } else {
+            // Deeper than the trees are kept (see KeepTreesBalanced): the rest of this branch on a new stack.
+            ForEachLeafUnder(n->childs[0], box, f);
+            ForEachLeafUnder(n->childs[1], box, f);
+        }
+    }
+}
+
+// The same for both of the broad phase's trees.
+template <class F> void ForEachLeafIn(const btDbvtBroadphase& broadphase, const btDbvtVolume& box, F&& f) {
+    for (const btDbvt& tree : broadphase.m_sets) {
+        if (tree.m_root != nullptr) {
+            ForEachLeafUnder(tree.m_root, box, f);
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "platform/storage/SettingsStore.h"
 #include "support/TestEngine.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -154,6 +155,54 @@ TEST(Autoplay, GreedyGetsThroughTheFirstPlayFromAFreshInstall) {
     EXPECT_GE(end.won, 1) << out.str();
     const SettingsStore settings(options.session.dataDir / "settings.db", true);
     EXPECT_EQ(settings.GetInt("TutorialID", -1), 6);
+}
+
+// Sends the leader at a point beyond the back fence, then waits; notes how the walk ended and where the
+// leader went.
+class IntoTheFence final : public autoplay::AutoplayPolicy {
+public:
+    struct Seen {
+        bool ended = false;
+        bool done = true;
+        double endedAt = 0.0;
+        float southmost = 0.0f;
+    };
+    explicit IntoTheFence(Seen& seen) : m_Seen(seen) {}
+    autoplay::Errand Next(const autoplay::View& view) override {
+        m_Seen.southmost = std::min(m_Seen.southmost, view.leader.z);
+        if (m_Seen.ended || view.state != GameState::Gathering) {
+            return autoplay::Errand::WaitFor(0.5);
+        }
+        return autoplay::Errand::WalkToPoint(glm::vec3(9.5f, 0.0f, -85.0f), 0.5f);
+    }
+    void Ended(const autoplay::Errand& errand, bool done, const autoplay::View& view) override {
+        m_Seen.southmost = std::min(m_Seen.southmost, view.leader.z);
+        if (errand.kind == autoplay::Errand::Kind::WalkTo && !m_Seen.ended) {
+            m_Seen = {true, done, view.time, m_Seen.southmost};
+        }
+    }
+
+private:
+    Seen& m_Seen;
+};
+
+// Pressed against a wall it cannot get round, the bot notices that it does not move, tries to back off
+// and round a few times, and gives the errand up instead of pushing on for ever.
+TEST(Autoplay, AWalkIntoTheFenceIsGivenUpWithinSeconds) {
+    TempDir dir;
+    AutoplayOptions options = Options(dir.Path() / "data", 60.0, 3);
+    IntoTheFence::Seen seen;
+    options.makePolicy = [&seen] { return std::make_unique<IntoTheFence>(seen); };
+    AutoplayDriver driver(options);
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_EQ(driver.Run(out, err), 0) << err.str();
+    ASSERT_TRUE(seen.ended) << "still pushing against the fence after a minute";
+    EXPECT_FALSE(seen.done);
+    EXPECT_LT(seen.endedAt, 35.0);
+    // The fence at z -70 held; the leader reached it.
+    EXPECT_GT(seen.southmost, -70.5f);
+    EXPECT_LT(seen.southmost, -66.0f);
 }
 
 TEST(Autoplay, UnknownPolicyIsRefusedNamingTheKnownOnes) {
