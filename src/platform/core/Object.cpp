@@ -6,10 +6,7 @@
 namespace tw {
 namespace {
 
-struct Slot {
-    Object* object = nullptr;
-    std::uint32_t generation = 1;
-};
+using Slot = HandleTable::Slot;
 
 struct Table {
     std::vector<Slot> slots = std::vector<Slot>(1); // slot 0 is "none"
@@ -36,15 +33,6 @@ Object::~Object() {
     HandleTable::Release(m_HandleIndex);
 }
 
-Object* HandleTable::Resolve(std::uint32_t index, std::uint32_t generation) {
-    const Table& table = GetTable();
-    if (index >= table.slots.size()) {
-        return nullptr;
-    }
-    const Slot& slot = table.slots[index];
-    return slot.generation == generation ? slot.object : nullptr;
-}
-
 std::uint32_t HandleTable::LiveCount() {
     return GetTable().live;
 }
@@ -53,6 +41,8 @@ void HandleTable::Allocate(Object* object, std::uint32_t& index, std::uint32_t& 
     Table& table = GetTable();
     if (table.freeList.empty()) {
         table.slots.push_back(Slot{});
+        s_Slots = table.slots.data();
+        s_Count = table.slots.size();
         index = static_cast<std::uint32_t>(table.slots.size() - 1);
     } else {
         index = table.freeList.back();

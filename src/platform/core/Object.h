@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -25,13 +26,29 @@ private:
 // Slots are reused; a generation count makes stale handles read as none.
 class HandleTable {
 public:
-    static Object* Resolve(std::uint32_t index, std::uint32_t generation);
+    struct Slot {
+        Object* object = nullptr;
+        std::uint32_t generation = 1;
+    };
+
+    // In the header: references are followed many thousand times a frame.
+    static Object* Resolve(std::uint32_t index, std::uint32_t generation) {
+        if (index >= s_Count) {
+            return nullptr;
+        }
+        const Slot& slot = s_Slots[index];
+        return slot.generation == generation ? slot.object : nullptr;
+    }
     static std::uint32_t LiveCount();
 
 private:
     friend class Object;
     static void Allocate(Object* object, std::uint32_t& index, std::uint32_t& generation);
     static void Release(std::uint32_t index);
+
+    // The table's slots where Resolve reads them, set again whenever the table grows.
+    static inline const Slot* s_Slots = nullptr;
+    static inline std::size_t s_Count = 0;
 };
 
 [[noreturn]] void ThrowEmptyRef();

@@ -58,7 +58,7 @@ void Routine::promise_type::operator delete(void* frame, [[maybe_unused]] std::s
         return;
     }
 #endif
-    ::operator delete(frame);
+    ::operator delete(frame, size);
 }
 
 std::coroutine_handle<>
