@@ -18,12 +18,18 @@ namespace {
 using autoplay::AutoplayDriver;
 using autoplay::AutoplayOptions;
 
-AutoplayOptions Options(const std::filesystem::path& data, double seconds, std::uint64_t seed) {
+// A run on a fresh install: nothing stored, the tutorial ahead.
+AutoplayOptions FreshInstall(const std::filesystem::path& data, double seconds, std::uint64_t seed) {
     AutoplayOptions options;
     options.session.contentDir = std::filesystem::path(std::getenv("TW_SOURCE_DIR")) / "content";
     options.session.dataDir = data;
     options.session.seed = seed;
     options.seconds = seconds;
+    return options;
+}
+
+AutoplayOptions Options(const std::filesystem::path& data, double seconds, std::uint64_t seed) {
+    AutoplayOptions options = FreshInstall(data, seconds, seed);
     // Enough for the first plots: the bot must buy, mow and hand in on its own from here.
     options.beforeLaunch = [](SettingsStore& settings) {
         settings.SetString("Tarnwick", R"({"m_SnakeCount":5,"m_CoinCount":200})");
@@ -118,11 +124,7 @@ TEST(Autoplay, EveryZoneAtHomeCanBeWalkedTo) {
 
 TEST(Autoplay, TheTutorialPolicyFinishesTheFirstPlayFromAFreshInstall) {
     TempDir dir;
-    AutoplayOptions options;
-    options.session.contentDir = std::filesystem::path(std::getenv("TW_SOURCE_DIR")) / "content";
-    options.session.dataDir = dir.Path() / "data";
-    options.session.seed = 7;
-    options.seconds = 150.0;
+    AutoplayOptions options = FreshInstall(dir.Path() / "data", 150.0, 7);
     options.policy = "tutorial";
     AutoplayDriver driver(options);
     std::ostringstream out;
@@ -141,11 +143,7 @@ TEST(Autoplay, TheTutorialPolicyFinishesTheFirstPlayFromAFreshInstall) {
 // sees still gets through it, by walking where the guide's marker points.
 TEST(Autoplay, GreedyGetsThroughTheFirstPlayFromAFreshInstall) {
     TempDir dir;
-    AutoplayOptions options;
-    options.session.contentDir = std::filesystem::path(std::getenv("TW_SOURCE_DIR")) / "content";
-    options.session.dataDir = dir.Path() / "data";
-    options.session.seed = 7;
-    options.seconds = 240.0;
+    AutoplayOptions options = FreshInstall(dir.Path() / "data", 240.0, 7);
     AutoplayDriver driver(options);
     std::ostringstream out;
     std::ostringstream err;
