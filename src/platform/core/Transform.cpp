@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/quaternion.hpp>
 
@@ -75,7 +76,7 @@ void Transform::Touch() {
 }
 
 void Transform::MarkWorldStale() {
-    if (m_WorldStale) {
+    if (m_WorldStale || !m_Owner.ActiveInHierarchy()) {
         return;
     }
     m_WorldStale = true;
@@ -100,12 +101,36 @@ void Transform::SetLocalEulerAngles(glm::vec3 degrees) {
     m_LocalRotation = QuatFromEuler(degrees);
     Touch();
 }
+namespace {
+template <class T> bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+} // namespace
+
+void Transform::ChangeLocalPosition(glm::vec3 p) {
+    if (!SameBits(p, m_LocalPosition)) {
+        SetLocalPosition(p);
+    }
+}
+void Transform::ChangeLocalRotation(glm::quat r) {
+    const glm::quat n = glm::normalize(r);
+    if (!SameBits(n, m_LocalRotation)) {
+        m_LocalRotation = n;
+        Touch();
+    }
+}
+void Transform::ChangeLocalScale(glm::vec3 s) {
+    if (!SameBits(s, m_LocalScale)) {
+        SetLocalScale(s);
+    }
+}
+
 glm::vec3 Transform::LocalEulerAngles() const {
     return EulerFromQuat(m_LocalRotation);
 }
 
 const glm::mat4& Transform::WorldMatrix() const {
-    if (!m_WorldStale) {
+    if (!m_WorldStale && m_Owner.ActiveInHierarchy()) {
         return m_World;
     }
     // translate * rotate * scale, and the parent's matrix times it, written out for affine matrices: the
@@ -158,8 +183,10 @@ void Transform::SetRotation(glm::quat r) {
 }
 
 void Transform::SetPositionAndRotation(glm::vec3 p, glm::quat r) {
-    SetPosition(p);
-    SetRotation(r);
+    // One change, not two: the rotation's local value does not depend on the position's.
+    m_LocalPosition = m_Parent != nullptr ? m_Parent->InverseTransformPoint(p) : p;
+    m_LocalRotation = glm::normalize(m_Parent != nullptr ? glm::inverse(m_Parent->Rotation()) * r : r);
+    Touch();
 }
 
 glm::vec3 Transform::EulerAngles() const {

@@ -27,6 +27,12 @@ public:
     void SetLocalRotation(glm::quat r);
     void SetLocalScale(glm::vec3 s);
     void SetLocalEulerAngles(glm::vec3 degrees);
+    // Like the setters above, but where the value as the setter would store it (a rotation normalised) is
+    // what the transform already holds, to the bit, nothing is marked: the clock, the world matrices below
+    // and everything watching them stay as they are.
+    void ChangeLocalPosition(glm::vec3 p);
+    void ChangeLocalRotation(glm::quat r);
+    void ChangeLocalScale(glm::vec3 s);
     glm::vec3 LocalEulerAngles() const;
 
     glm::vec3 Position() const;
@@ -83,7 +89,9 @@ private:
     void Unlink(); // from the parent, leaving the activity flags to the caller
     // Marks a change of the local pose or of the parent.
     void Touch();
-    // Marks this world matrix and every one below it as needing work, stopping where one already does.
+    // Marks this world matrix and every one below it as needing work, stopping where one already does
+    // and at objects inactive in the hierarchy (their matrices are worked out afresh on every read, and
+    // marked when they become active).
     void MarkWorldStale();
 
     GameObject& m_Owner;
@@ -94,8 +102,9 @@ private:
     std::vector<Transform*> m_Children;
     // When this transform last changed, on one clock that every change of any transform advances.
     std::uint64_t m_Version = 0;
-    // The world matrix needs working out again. A stale transform's whole subtree is stale too, so a change
-    // marks only what was worked out since the last change, and a matrix nobody reads costs nothing.
+    // The world matrix needs working out again. Below a stale transform every active one is stale too, so a
+    // change marks only what was worked out since the last change, and a matrix nobody reads costs nothing.
+    // Kept only while the object is active in the hierarchy: the hats and skins nobody sees are not walked.
     mutable bool m_WorldStale = true;
     mutable glm::mat4 m_World{1.0f};
 };
