@@ -20,8 +20,8 @@ void GameObject::RefreshActivity() {
         return; // then nothing below changes either
     }
     m_ActiveInHierarchy = active;
-    if (active) {
-        m_Transform.m_WorldStale = true; // its matrix was not kept up while it was inactive
+    if (!active) {
+        m_Transform.m_WorldStale = true; // see Transform::m_WorldStale
     }
     for (Transform* child : m_Transform.Children()) {
         child->GetGameObject().RefreshActivity();

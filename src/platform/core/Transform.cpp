@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/quaternion.hpp>
 
@@ -76,7 +75,7 @@ void Transform::Touch() {
 }
 
 void Transform::MarkWorldStale() {
-    if (m_WorldStale || !m_Owner.ActiveInHierarchy()) {
+    if (m_WorldStale) {
         return;
     }
     m_WorldStale = true;
@@ -101,36 +100,12 @@ void Transform::SetLocalEulerAngles(glm::vec3 degrees) {
     m_LocalRotation = QuatFromEuler(degrees);
     Touch();
 }
-namespace {
-template <class T> bool SameBits(const T& a, const T& b) {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-} // namespace
-
-void Transform::ChangeLocalPosition(glm::vec3 p) {
-    if (!SameBits(p, m_LocalPosition)) {
-        SetLocalPosition(p);
-    }
-}
-void Transform::ChangeLocalRotation(glm::quat r) {
-    const glm::quat n = glm::normalize(r);
-    if (!SameBits(n, m_LocalRotation)) {
-        m_LocalRotation = n;
-        Touch();
-    }
-}
-void Transform::ChangeLocalScale(glm::vec3 s) {
-    if (!SameBits(s, m_LocalScale)) {
-        SetLocalScale(s);
-    }
-}
-
 glm::vec3 Transform::LocalEulerAngles() const {
     return EulerFromQuat(m_LocalRotation);
 }
 
 const glm::mat4& Transform::WorldMatrix() const {
-    if (!m_WorldStale && m_Owner.ActiveInHierarchy()) {
+    if (!m_WorldStale) {
         return m_World;
     }
     // translate * rotate * scale, and the parent's matrix times it, written out for affine matrices: the
@@ -149,7 +124,7 @@ const glm::mat4& Transform::WorldMatrix() const {
         m_World[2] = w[0] * z.x + w[1] * z.y + w[2] * z.z;
         m_World[3] = w[0] * p.x + w[1] * p.y + w[2] * p.z + w[3];
     }
-    m_WorldStale = false;
+    m_WorldStale = !m_Owner.ActiveInHierarchy(); // an inactive object's matrix is not kept
     return m_World;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
@@ -89,9 +90,7 @@ private:
     void Unlink(); // from the parent, leaving the activity flags to the caller
     // Marks a change of the local pose or of the parent.
     void Touch();
-    // Marks this world matrix and every one below it as needing work, stopping where one already does
-    // and at objects inactive in the hierarchy (their matrices are worked out afresh on every read, and
-    // marked when they become active).
+    // Marks this world matrix and every one below it as needing work, stopping where one already does.
     void MarkWorldStale();
 
     GameObject& m_Owner;
@@ -102,12 +101,40 @@ private:
     std::vector<Transform*> m_Children;
     // When this transform last changed, on one clock that every change of any transform advances.
     std::uint64_t m_Version = 0;
-    // The world matrix needs working out again. Below a stale transform every active one is stale too, so a
-    // change marks only what was worked out since the last change, and a matrix nobody reads costs nothing.
-    // Kept only while the object is active in the hierarchy: the hats and skins nobody sees are not walked.
+    // The world matrix needs working out again. A stale transform's whole subtree is stale too, so a change
+    // marks only what was worked out since the last change, and a matrix nobody reads costs nothing. An
+    // object inactive in the hierarchy is always stale (set when it goes inactive, kept on every read), so
+    // a change stops at the hidden hats and skins instead of walking them.
     mutable bool m_WorldStale = true;
     mutable glm::mat4 m_World{1.0f};
 };
+
+namespace detail {
+template <class T> bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+} // namespace detail
+
+// In the header: the animator calls these for every animated part every frame.
+inline void Transform::ChangeLocalPosition(glm::vec3 p) {
+    if (!detail::SameBits(p, m_LocalPosition)) {
+        m_LocalPosition = p;
+        Touch();
+    }
+}
+inline void Transform::ChangeLocalRotation(glm::quat r) {
+    const glm::quat n = glm::normalize(r);
+    if (!detail::SameBits(n, m_LocalRotation)) {
+        m_LocalRotation = n;
+        Touch();
+    }
+}
+inline void Transform::ChangeLocalScale(glm::vec3 s) {
+    if (!detail::SameBits(s, m_LocalScale)) {
+        m_LocalScale = s;
+        Touch();
+    }
+}
 
 // Euler angles in degrees, applied z, then x, then y (roll, pitch, yaw).
 glm::quat QuatFromEuler(glm::vec3 degrees);
