@@ -75,7 +75,7 @@ TEST_F(AnimatorCulling, TheFrameItComesIntoViewItTakesThePoseOfThatMoment) {
 TEST_F(AnimatorCulling, AnAnimatorThatAlwaysAnimatesIsNeverCulled) {
     BootCulled(Scene("AlwaysAnimate"));
     engine.Step(30);
-    EXPECT_FALSE(Object("/Unseen").GetComponent<VisibilityGroup>()->IsVisible());
+    EXPECT_FALSE(Required(Object("/Unseen").GetComponent<VisibilityGroup>(), "/Unseen").IsVisible());
     EXPECT_NEAR(ArmHeight("/Unseen"), 0.5f, 1e-3f);
 }
 

@@ -63,7 +63,13 @@ protected:
         }
         return *found;
     }
-    const VisibilityGroup& Group(const char* path) { return *Object(path).GetComponent<VisibilityGroup>(); }
+    VisibilityGroup& Group(const char* path) {
+        VisibilityGroup* group = Object(path).GetComponent<VisibilityGroup>();
+        if (group == nullptr) {
+            throw std::runtime_error(std::string("no group at ") + path);
+        }
+        return *group;
+    }
 
     ViewCulling culling;
     TestEngine t;
@@ -150,7 +156,7 @@ TEST_F(Culled, AMeshMovedOutOfACulledGroupIsDrawnAndOneMovedInIsNot) {
 
 TEST_F(Culled, AGroupTakesInTheMeshesBelowItWhenEnabledAndLetsThemGoWhenDisabled) {
     Boot(Figure("Away", R"("position": [200, 0, 0])", 0.2f));
-    auto& group = *Object("/Away").GetComponent<VisibilityGroup>();
+    VisibilityGroup& group = Group("/Away");
     group.SetEnabled(false);
     t.Step(1);
     EXPECT_EQ(Count(Drawn(), 0.2f), 2u) << "in no group: drawn";
@@ -159,7 +165,9 @@ TEST_F(Culled, AGroupTakesInTheMeshesBelowItWhenEnabledAndLetsThemGoWhenDisabled
     EXPECT_EQ(Count(Drawn(), 0.2f), 0u);
     // A part shown later joins the group it is under.
     GameObject& hat = t.GetScene().CreateObject("Hat", &Object("/Away").GetTransform());
-    hat.AddComponent<MeshRenderer>()->m_Color = Color{0.2f, 1.0f, 1.0f, 1.0f};
+    if (auto* mesh = hat.AddComponent<MeshRenderer>()) {
+        mesh->m_Color = Color{0.2f, 1.0f, 1.0f, 1.0f};
+    }
     t.Step(1);
     EXPECT_EQ(Count(Drawn(), 0.2f), 0u);
 }
