@@ -8,6 +8,7 @@
 #include "platform/physics/Rigidbody.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <glm/geometric.hpp>
 
@@ -201,7 +202,6 @@ void PhysicsWorld::Place(Collider& c) {
 
 void PhysicsWorld::PlaceStandalone(Collider& c, bool adding) {
     ColliderState& s = *c.m_State;
-    btDiscreteDynamicsWorld& world = m_Bullet->world;
     if (adding) {
         if (s.object == nullptr) {
             s.object = std::make_unique<btCollisionObject>();
@@ -225,7 +225,7 @@ void PhysicsWorld::PlaceStandalone(Collider& c, bool adding) {
                                                                          : ISLAND_SLEEPING);
         o.setWorldTransform(btTransform(ToBt(s.rotation), ToBt(s.position)));
         // Its broad phase leaf starts tight; only moving colliders get the fattened leaves.
-        world.addCollisionObject(&o, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+        AddToBullet(o);
         s.inWorld = true;
         return;
     }
@@ -268,24 +268,139 @@ void PhysicsWorld::MoveProxy(btDbvtProxy& proxy, const btVector3& low, const btV
     const float margin =
         std::max(m_LeafMargin, LEAF_SHARE * std::max(extent.x(), std::max(extent.y(), extent.z())));
     bounds.Expand(btVector3(margin, margin, margin));
-    const int set = proxy.stage == btDbvtBroadphase::STAGECOUNT ? 1 : 0;
-    broadphase.m_sets[set].update(proxy.leaf, bounds);
-    ++m_LeafMoves[set];
-    btOverlappingPairCache& pairs = *broadphase.m_paircache;
-    ForEachLeafIn(broadphase, bounds, [&](btDbvtProxy* other) {
-        if (other == &proxy) {
-            return;
+    // A leaf that meets no layer any leaf in the world is on (a character's range at home, where no enemy
+    // is) can form no pair: it skips the search, and it waits in the tree apart, out of the way of the
+    // others' searches, until it moves again. A leaf entering that it can meet finds it there (Enlist).
+    const std::uint32_t meets = MeetsOf(proxy);
+    const bool alone = (meets & (m_TreeLayers[0] | m_TreeLayers[1])) == 0;
+    bool& apart = Apart(*static_cast<const btCollisionObject*>(proxy.m_clientObject));
+    // Bullet still moves leaves of its first tree into its second after their first steps.
+    if (alone != apart && proxy.stage == btDbvtBroadphase::STAGECOUNT) {
+        btDbvt& from = apart ? m_Bullet->apart : broadphase.m_sets[1];
+        btDbvt& to = apart ? broadphase.m_sets[1] : m_Bullet->apart;
+        from.remove(proxy.leaf);
+        proxy.leaf = to.insert(bounds, &proxy);
+        CountLayers(LayersOf(proxy), apart ? 1 : 0, -1);
+        apart = alone;
+        CountLayers(LayersOf(proxy), apart ? 1 : 0, 1);
+        ++m_LeafMoves[apart ? 2 : 1];
+    } else {
+        const std::size_t tree = apart ? 2 : proxy.stage == btDbvtBroadphase::STAGECOUNT ? 1 : 0;
+        (tree == 2 ? m_Bullet->apart : broadphase.m_sets[tree]).update(proxy.leaf, bounds);
+        ++m_LeafMoves[tree];
+    }
+    if (alone) {
+        return;
+    }
+    ForEachLeaf(bounds, meets, [&](btDbvtProxy* other) {
+        if (other != &proxy && MayMeet(proxy, *other)) {
+            AddLeafPair(proxy, *other);
         }
-        btDbvtProxy* a = &proxy;
-        btDbvtProxy* b = other;
-        if (a->m_uniqueId > b->m_uniqueId) {
-            std::swap(a, b);
-        }
-        pairs.addOverlappingPair(a, b);
-        ++broadphase.m_newpairs;
     });
     // Pairs whose leaves no longer touch are dropped by the broad phase's own clean-up as it steps.
     broadphase.m_needcleanup = true;
+}
+
+void PhysicsWorld::AddLeafPair(btDbvtProxy& a, btDbvtProxy& b) {
+    btDbvtBroadphase& broadphase = m_Bullet->broadphase;
+    if (a.m_uniqueId > b.m_uniqueId) {
+        broadphase.m_paircache->addOverlappingPair(&b, &a);
+    } else {
+        broadphase.m_paircache->addOverlappingPair(&a, &b);
+    }
+    ++broadphase.m_newpairs;
+}
+
+void PhysicsWorld::AddToBullet(btCollisionObject& o) {
+    m_Bullet->world.addCollisionObject(&o, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    Enlist(o);
+}
+
+void PhysicsWorld::AddToBullet(btRigidBody& body) {
+    m_Bullet->world.addRigidBody(&body);
+    Enlist(body);
+}
+
+void PhysicsWorld::RemoveFromBullet(btCollisionObject& o) {
+    Discharge(o);
+    m_Bullet->world.removeCollisionObject(&o);
+}
+
+void PhysicsWorld::RemoveFromBullet(btRigidBody& body) {
+    Discharge(body);
+    m_Bullet->world.removeRigidBody(&body);
+}
+
+void PhysicsWorld::Enlist(btCollisionObject& o) {
+    // Bullet's filter fields are free for this: every pair goes through WantsPair, and no Bullet query that
+    // reads them is used.
+    std::uint32_t layers = 0xFFFFFFFFu;
+    std::uint32_t meets = 0xFFFFFFFFu;
+    if (const Collider* c = ColliderOf(&o)) {
+        layers = LayerBit(c->m_State->layer);
+        meets = CollisionMask(c->m_State->layer);
+    } else if (const Rigidbody* body = BodyOf(&o)) {
+        layers = 0;
+        meets = 0;
+        if (!body->m_Colliders.empty()) {
+            layers = LayerBit(body->m_State->layer);
+            meets = CollisionMask(body->m_State->layer);
+            for (const Collider* part : body->m_Colliders) {
+                layers |= LayerBit(part->m_State->layer);
+                meets |= CollisionMask(part->m_State->layer);
+            }
+        }
+    }
+    auto& proxy = *static_cast<btDbvtProxy*>(o.getBroadphaseHandle());
+    proxy.m_collisionFilterGroup = static_cast<int>(layers);
+    proxy.m_collisionFilterMask = static_cast<int>(meets);
+    Apart(o) = false;
+    CountLayers(layers, 0, 1);
+    // Bullet's insertion has met the leaves of its own trees; those of the tree apart are met here.
+    const btDbvt& apart = m_Bullet->apart;
+    if (apart.m_root != nullptr && (meets & m_TreeLayers[1]) != 0) {
+        const btDbvtVolume bounds = proxy.leaf->volume;
+        auto meet = [&](btDbvtProxy* other) {
+            if (MayMeet(proxy, *other)) {
+                AddLeafPair(proxy, *other);
+            }
+        };
+        ForEachLeafUnder(apart.m_root, bounds, meet);
+    }
+}
+
+void PhysicsWorld::Discharge(btCollisionObject& o) {
+    auto& proxy = *static_cast<btDbvtProxy*>(o.getBroadphaseHandle());
+    bool& apart = Apart(o);
+    if (apart) {
+        // Bullet removes it from its tree of resting leaves: it goes back there first.
+        const btDbvtVolume bounds = proxy.leaf->volume;
+        m_Bullet->apart.remove(proxy.leaf);
+        proxy.leaf = m_Bullet->broadphase.m_sets[1].insert(bounds, &proxy);
+    }
+    CountLayers(LayersOf(proxy), apart ? 1 : 0, -1);
+    apart = false;
+}
+
+void PhysicsWorld::CountLayers(std::uint32_t layers, std::size_t tree, int delta) {
+    std::array<int, 32>& counts = m_LayerLeaves[tree];
+    for (std::uint32_t rest = layers; rest != 0; rest &= rest - 1) {
+        const auto layer = static_cast<std::size_t>(std::countr_zero(rest));
+        counts[layer] += delta;
+        if (counts[layer] > 0) {
+            m_TreeLayers[tree] |= 1u << layer;
+        } else {
+            m_TreeLayers[tree] &= ~(1u << layer);
+        }
+    }
+}
+
+bool& PhysicsWorld::Apart(const btCollisionObject& o) {
+    // Only colliders' and bodies' objects are in the world.
+    if (KindOf(&o) == ProxyKind::Collider) {
+        return static_cast<const Collider*>(o.getUserPointer())->m_State->apart;
+    }
+    return static_cast<const Rigidbody*>(o.getUserPointer())->m_State->apart;
 }
 
 void PhysicsWorld::MoveBodyProxy(btRigidBody& body) {
@@ -338,7 +453,7 @@ void PhysicsWorld::Unplace(Collider& c) {
             if (bs.inWorld) {
                 body.m_PendingVelocity = ToGlm(bs.body->getLinearVelocity());
                 body.m_PendingAngularVelocity = ToGlm(bs.body->getAngularVelocity());
-                m_Bullet->world.removeRigidBody(bs.body.get());
+                RemoveFromBullet(*bs.body);
                 bs.inWorld = false;
             }
             bs.body->setCollisionShape(bs.compound.get());
@@ -351,7 +466,7 @@ void PhysicsWorld::Unplace(Collider& c) {
         c.m_ChildIndex = -1;
     }
     if (s.inWorld) {
-        m_Bullet->world.removeCollisionObject(s.object.get());
+        RemoveFromBullet(*s.object);
         s.inWorld = false;
     }
     if (s.followed != nullptr) {
@@ -382,14 +497,13 @@ void PhysicsWorld::FlushDirtyBodies() {
 
 void PhysicsWorld::RebuildBody(Rigidbody& body) {
     BodyState& s = *body.m_State;
-    btDiscreteDynamicsWorld& world = m_Bullet->world;
     glm::vec3 velocity = body.m_PendingVelocity;
     glm::vec3 angular = body.m_PendingAngularVelocity;
     const bool wasKinematic = s.kinematic;
     if (s.inWorld) {
         velocity = ToGlm(s.body->getLinearVelocity());
         angular = ToGlm(s.body->getAngularVelocity());
-        world.removeRigidBody(s.body.get());
+        RemoveFromBullet(*s.body);
         s.inWorld = false;
     }
     GameObject& o = body.GetGameObject();
@@ -494,7 +608,7 @@ void PhysicsWorld::RebuildBody(Rigidbody& body) {
     rb.clearForces();
     rb.forceActivationState(s.kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
     rb.setDeactivationTime(0.0f);
-    world.addRigidBody(&rb);
+    AddToBullet(rb);
     if (!s.useGravity) {
         rb.setGravity(btVector3(0, 0, 0));
     }

@@ -59,6 +59,7 @@ struct ColliderState {
     bool inWorld = false;                      // object is in the Bullet world
     bool placed = false;                       // standalone or part of a body
     bool kinematic = false;                    // a solid one seen moving: it wakes bodies it meets
+    bool apart = false;                        // its broad phase leaf is in the tree apart
     Volume volume;
     glm::vec3 size{-1.0f}; // the scaled size the shape has (half extents, or radius and half height)
     glm::vec3 position{0.0f};
@@ -81,6 +82,7 @@ struct BodyState {
     std::unique_ptr<btCompoundShape> compound;
     bool inWorld = false;
     bool dirty = false;
+    bool apart = false;           // its broad phase leaf is in the tree apart
     glm::vec3 centerOfMass{0.0f}; // in the body object's axes, from its origin
     // The object's pose as the body last left it; a different pose means code moved the object.
     glm::vec3 position{0.0f};

@@ -69,7 +69,9 @@ int PhysicsWorld::OverlapSphere(glm::vec3 centre, float radius, std::uint32_t la
     FlushDirtyBodies();
     const Volume sphere = Volume::Sphere(centre, std::max(radius, 0.0f));
     const glm::vec3 extent(std::max(radius, 0.0f));
-    ForEachInBox(m_Bullet->broadphase, centre - extent, centre + extent, [&](const btCollisionObject* o) {
+    const btDbvtVolume box = btDbvtVolume::FromMM(ToBt(centre - extent), ToBt(centre + extent));
+    ForEachLeaf(box, layerMask, [&](const btDbvtProxy* proxy) {
+        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         if (Collider* c = ColliderOf(o)) {
             if (Accepts(*c, layerMask, includeTriggers) && Overlaps(sphere, c->m_State->volume)) {
                 out.push_back(c);
@@ -140,6 +142,16 @@ bool PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDista
     const glm::vec3 dir = direction / length;
     Ray ray(*this, origin, dir, maxDistance, layerMask, includeTriggers);
     m_Bullet->broadphase.rayTest(ToBt(origin), ToBt(origin + dir * maxDistance), ray);
+    if ((layerMask & m_TreeLayers[1]) != 0 && m_Bullet->apart.m_root != nullptr) {
+        // Bullet's ray test walks its own two trees only.
+        const glm::vec3 end = origin + dir * maxDistance;
+        btDbvtVolume box = m_Bullet->apart.m_root->volume;
+        if (std::isfinite(end.x) && std::isfinite(end.y) && std::isfinite(end.z)) {
+            box = btDbvtVolume::FromMM(ToBt(glm::min(origin, end)), ToBt(glm::max(origin, end)));
+        }
+        auto consider = [&](const btDbvtProxy* proxy) { ray.process(proxy); };
+        ForEachLeafUnder(m_Bullet->apart.m_root, box, consider);
+    }
     if (ray.collider == nullptr) {
         return false;
     }
@@ -159,8 +171,10 @@ void PhysicsWorld::RefreshMover(CharacterMover& mover) {
 void PhysicsWorld::GatherMoveCandidates(const CharacterMover& mover, glm::vec3 min, glm::vec3 max) {
     m_MoveCandidates.clear();
     const SweepCallback filter(*this, mover);
-    ForEachInBox(m_Bullet->broadphase, min, max, [&](btCollisionObject* o) {
-        if (filter.Accepts(o)) {
+    const std::uint32_t meets = CollisionMask(filter.layer);
+    ForEachLeaf(btDbvtVolume::FromMM(ToBt(min), ToBt(max)), meets, [&](const btDbvtProxy* proxy) {
+        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if ((LayersOf(*proxy) & meets) != 0 && filter.Accepts(o)) {
             m_MoveCandidates.push_back(o);
         }
     });

@@ -25,11 +25,10 @@ PhysicsWorld::PhysicsWorld() : m_Bullet(std::make_unique<Bullet>(*this)) {
 }
 
 PhysicsWorld::~PhysicsWorld() {
-    btDiscreteDynamicsWorld& world = m_Bullet->world;
     for (Collider* c : m_Colliders) {
         ColliderState& s = *c->m_State;
         if (s.inWorld) {
-            world.removeCollisionObject(s.object.get());
+            RemoveFromBullet(*s.object);
         }
         s.inWorld = false;
         s.placed = false;
@@ -42,7 +41,7 @@ PhysicsWorld::~PhysicsWorld() {
     for (Rigidbody* b : m_Bodies) {
         BodyState& s = *b->m_State;
         if (s.inWorld) {
-            world.removeRigidBody(s.body.get());
+            RemoveFromBullet(*s.body);
         }
         s.inWorld = false;
         s.dirty = false;
@@ -100,13 +99,11 @@ void PhysicsWorld::SetLayersCollide(int layerA, int layerB, bool collide) {
 
 void PhysicsWorld::Refilter() {
     // Pairs are filtered when they form: let every pair form again under the new rule.
-    btDiscreteDynamicsWorld& world = m_Bullet->world;
     for (Collider* c : m_Colliders) {
         ColliderState& s = *c->m_State;
         if (s.inWorld) {
-            world.removeCollisionObject(s.object.get());
-            world.addCollisionObject(s.object.get(), btBroadphaseProxy::DefaultFilter,
-                                     btBroadphaseProxy::AllFilter);
+            RemoveFromBullet(*s.object);
+            AddToBullet(*s.object);
         }
     }
     for (Rigidbody* body : m_Bodies) {
@@ -242,7 +239,7 @@ void PhysicsWorld::RemoveBody(Rigidbody& body, bool dying) {
     if (s.inWorld) {
         body.m_PendingVelocity = ToGlm(s.body->getLinearVelocity());
         body.m_PendingAngularVelocity = ToGlm(s.body->getAngularVelocity());
-        m_Bullet->world.removeRigidBody(s.body.get());
+        RemoveFromBullet(*s.body);
         s.inWorld = false;
     }
     m_Scratch.clear();
@@ -350,11 +347,12 @@ void PhysicsWorld::SceneLoaded() {
     for (btDbvt& tree : m_Bullet->broadphase.m_sets) {
         tree.optimizeIncremental(4 * tree.m_leaves);
     }
+    m_Bullet->apart.optimizeIncremental(4 * m_Bullet->apart.m_leaves);
 }
 
 void PhysicsWorld::KeepTreesBalanced() {
-    for (std::size_t i = 0; i < 2; ++i) {
-        btDbvt& tree = m_Bullet->broadphase.m_sets[i];
+    for (std::size_t i = 0; i < 3; ++i) {
+        btDbvt& tree = i < 2 ? m_Bullet->broadphase.m_sets[i] : m_Bullet->apart;
         if (tree.m_leaves > 1) {
             tree.optimizeIncremental(std::min(m_LeafMoves[i] + 1, tree.m_leaves));
         }

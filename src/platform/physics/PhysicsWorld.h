@@ -15,6 +15,7 @@
 class btCollisionObject;
 class btRigidBody;
 class btVector3;
+struct btDbvtAabbMm;
 struct btDbvtProxy;
 
 namespace tw {
@@ -183,6 +184,20 @@ private:
     // Recomputes the world volume from the object's transform; says whether it moved (1) or resized (2).
     int UpdateVolume(Collider& c);
     void PlaceStandalone(Collider& c, bool adding);
+    // Into and out of Bullet's world. Each broad phase leaf carries, in its filter fields, the layers it
+    // may form pairs by and the layers it may form pairs with (a body: its own and its parts'; a body
+    // without parts none), and the world counts the leaves of each layer in its trees.
+    void AddToBullet(btCollisionObject& o);
+    void AddToBullet(btRigidBody& body);
+    void RemoveFromBullet(btCollisionObject& o);
+    void RemoveFromBullet(btRigidBody& body);
+    void Enlist(btCollisionObject& o);
+    void Discharge(btCollisionObject& o);
+    void CountLayers(std::uint32_t layers, std::size_t tree, int delta);
+    static bool& Apart(const btCollisionObject& o);
+    // Calls f with every leaf touching the box, in every tree holding a leaf of one of the layers.
+    template <class F> void ForEachLeaf(const btDbvtAabbMm& box, std::uint32_t layers, F&& f) const;
+    void AddLeafPair(btDbvtProxy& a, btDbvtProxy& b);
     // New bounds for a broad phase proxy (grown by the contact threshold); its leaf moves only when they
     // leave it.
     void MoveProxy(btDbvtProxy& proxy, const btVector3& low, const btVector3& high);
@@ -227,7 +242,10 @@ private:
     std::unique_ptr<Bullet> m_Bullet;
     glm::vec3 m_Gravity{0.0f, -9.81f, 0.0f};
     float m_LeafMargin = 0.5f;
-    std::array<int, 2> m_LeafMoves{}; // since the last tidying, in each of the broad phase's trees
+    std::array<int, 3> m_LeafMoves{}; // since the last tidying: Bullet's two trees, the one apart
+    // Leaves of each layer in Bullet's trees ([0]) and in the tree apart ([1]), and which layers have any.
+    std::array<std::array<int, 32>, 2> m_LayerLeaves{};
+    std::array<std::uint32_t, 2> m_TreeLayers{};
     std::array<std::uint32_t, 32> m_LayerMasks{};
     std::uint32_t m_NextSerial = 0;
     std::vector<Collider*> m_Colliders;

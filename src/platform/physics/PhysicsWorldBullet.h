@@ -108,6 +108,9 @@ struct PhysicsWorld::Bullet {
     btDefaultCollisionConfiguration configuration;
     Dispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
+    // Leaves that can meet nothing in the world as they moved last (see MoveProxy), out of the way of the
+    // others' searches.
+    btDbvt apart;
     btSequentialImpulseConstraintSolver solver;
     DynamicsWorld world;
 };
@@ -138,20 +141,36 @@ template <class F> void ForEachLeafUnder(const btDbvtNode* node, const btDbvtVol
     }
 }
 
-// The same for both of the broad phase's trees.
-template <class F> void ForEachLeafIn(const btDbvtBroadphase& broadphase, const btDbvtVolume& box, F&& f) {
-    for (const btDbvt& tree : broadphase.m_sets) {
-        if (tree.m_root != nullptr) {
-            ForEachLeafUnder(tree.m_root, box, f);
-        }
-    }
+inline std::uint32_t LayerBit(int layer) {
+    return layer >= 0 && layer < 32 ? 1u << static_cast<unsigned>(layer) : 0xFFFFFFFFu;
 }
 
-// The same for the collision objects whose leaves touch the box.
+// What a leaf's filter fields hold (see PhysicsWorld::Enlist): the layers it pairs by, the layers it pairs
+// with.
+inline std::uint32_t LayersOf(const btDbvtProxy& p) {
+    return static_cast<std::uint32_t>(p.m_collisionFilterGroup);
+}
+inline std::uint32_t MeetsOf(const btDbvtProxy& p) {
+    return static_cast<std::uint32_t>(p.m_collisionFilterMask);
+}
+
+// False when WantsPair must refuse the two leaves on their layers alone.
+inline bool MayMeet(const btDbvtProxy& a, const btDbvtProxy& b) {
+    return (LayersOf(a) & MeetsOf(b)) != 0 && (LayersOf(b) & MeetsOf(a)) != 0;
+}
+
 template <class F>
-void ForEachInBox(const btDbvtBroadphase& broadphase, glm::vec3 min, glm::vec3 max, F&& f) {
-    ForEachLeafIn(broadphase, btDbvtVolume::FromMM(ToBt(min), ToBt(max)),
-                  [&](btDbvtProxy* proxy) { f(static_cast<btCollisionObject*>(proxy->m_clientObject)); });
+void PhysicsWorld::ForEachLeaf(const btDbvtVolume& box, std::uint32_t layers, F&& f) const {
+    if ((layers & m_TreeLayers[0]) != 0) {
+        for (const btDbvt& tree : m_Bullet->broadphase.m_sets) {
+            if (tree.m_root != nullptr) {
+                ForEachLeafUnder(tree.m_root, box, f);
+            }
+        }
+    }
+    if ((layers & m_TreeLayers[1]) != 0 && m_Bullet->apart.m_root != nullptr) {
+        ForEachLeafUnder(m_Bullet->apart.m_root, box, f);
+    }
 }
 
 } // namespace tw

@@ -98,8 +98,8 @@ private:
 };
 
 inline const std::vector<std::string> LAYERS = {
-    "Default", "TransparentFX", "IgnoreRaycast", "Ground",  "Water",
-    "UI",      "Player",        "Enemy",         "Trigger", "Pickup"};
+    "Default", "TransparentFX", "IgnoreRaycast", "Ground", "Water", "UI",
+    "Player",  "Enemy",         "Trigger",       "Pickup", "Range"};
 
 inline int Layer(std::string_view name) {
     for (std::size_t i = 0; i < LAYERS.size(); ++i) {
