@@ -29,6 +29,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
 #include <map>
@@ -111,7 +112,9 @@ private:
     void Draw() {
         Engine& engine = m_Session->GetEngine();
         const Scene& scene = engine.GetScene();
-        BuildRenderFrame(scene, m_RenderFrame);
+        // Culled for the shape of the screen, as the window does.
+        const glm::vec2 screen = glm::max(engine.ScreenSize(), glm::vec2(1.0f));
+        BuildRenderFrame(scene, m_RenderFrame, screen.x / screen.y);
         m_Batches.Build(m_RenderFrame);
         m_Ui.Clear();
         m_Layout.Build(scene, m_RenderFrame.camera, engine.ScreenSize(), m_Ui);

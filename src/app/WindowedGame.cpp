@@ -124,7 +124,8 @@ int RunWindowed(SessionOptions sessionOptions, const WindowOptions& options) {
     auto draw = [&] {
         const glm::ivec2 drawable = window.DrawableSize();
         Scene& scene = session.GetEngine().GetScene();
-        BuildRenderFrame(scene, frame);
+        const glm::vec2 shape(glm::max(drawable, glm::ivec2(1)));
+        BuildRenderFrame(scene, frame, shape.x / shape.y, renderer.ShadowSettings());
         renderer.Render(frame, drawable);
         ui.Clear();
         layout.Build(scene, frame.camera, glm::vec2(drawable), ui);

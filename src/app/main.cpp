@@ -37,6 +37,7 @@ struct Flags {
     long screenshotAfterFrames = 0;
     std::string screenshot;
     bool showFps = false;
+    bool noCulling = false;
     std::string publisher = "ready";
     std::uint64_t autoplaySeconds = 0; // 0: no autoplay
     std::string policy = "greedy";
@@ -126,6 +127,7 @@ int RunHeadless(const Flags& flags, const std::filesystem::path& dataDir) {
     options.dataDir = dataDir;
     options.seed = flags.seed;
     options.dev = flags.dev;
+    options.viewCulling = !flags.noCulling;
     if (flags.publisher == "never") {
         options.publisher = tw::SessionOptions::PublisherReadiness::Never;
     } else if (flags.publisher == "missing") {
@@ -240,6 +242,8 @@ int main(int argc, char** argv) {
             "FILE"))
         ->needs(after);
     app.add_flag("--show-fps", flags.showFps, "Show frames per second and the CPU frame time (F3 toggles)");
+    app.add_flag("--no-culling", flags.noCulling,
+                 "Draw and pose everything, seen or not (to compare pictures and runs with the culled ones)");
     app.add_option("--publisher", flags.publisher,
                    "Headless: the publisher analytics SDK is ready, never, missing, or ready after SECONDS")
         ->check(CLI::Validator(
@@ -287,6 +291,7 @@ int main(int argc, char** argv) {
         options.dataDir = dataDir;
         options.seed = flags.seed;
         options.dev = flags.dev;
+        options.viewCulling = !flags.noCulling;
         tw::WindowOptions window;
         window.width = flags.width;
         window.height = flags.height;

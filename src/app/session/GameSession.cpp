@@ -8,6 +8,7 @@
 #include "platform/PlatformTypes.h"
 #include "platform/animation/AnimationSystem.h"
 #include "platform/core/Reflection.h"
+#include "platform/graphics/ViewCulling.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/ui/UiComponents.h"
 
@@ -83,6 +84,9 @@ void GameSession::StartEngine() {
                                    (m_Options.contentDir / "game.json").string());
     m_Systems.push_back(std::move(physics));
     m_Systems.push_back(std::make_unique<AnimationSystem>(m_Animators));
+    auto culling = std::make_unique<ViewCulling>();
+    culling->SetEnabled(m_Options.viewCulling);
+    m_Systems.push_back(std::move(culling));
     m_Engine = std::make_unique<Engine>(
         *m_Content, EngineOptions{m_Options.seed, m_Settings.get(), m_Clock.get(), services});
     for (auto& system : m_Systems) {

@@ -35,6 +35,9 @@ struct SessionOptions {
     enum class PublisherReadiness { Ready, Later, Never, Missing };
     PublisherReadiness publisher = PublisherReadiness::Ready;
     double publisherReadySeconds = 0.0;
+    // Drawing and the poses of culling Animators skip what the main camera cannot see; off, everything is
+    // drawn and posed (to compare pictures and runs).
+    bool viewCulling = true;
 };
 
 // One run of the game on a data directory: its content, stored settings, services, engine and engine

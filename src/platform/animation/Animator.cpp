@@ -5,6 +5,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Transform.h"
+#include "platform/graphics/ViewCulling.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,7 @@ float ClipSeconds(const AnimationClip& clip, bool loop, double normalizedTime) {
 
 void Animator::Reflect(TypeBuilder<Animator>& t) {
     t.Field("m_Controller", &Animator::m_Controller);
+    t.Field("m_CullingMode", &Animator::m_CullingMode);
 }
 
 void RegisterAnimationTypes(TypeRegistry& registry) {
@@ -31,6 +33,9 @@ void RegisterAnimationTypes(TypeRegistry& registry) {
 }
 
 void Animator::OnEnable() {
+    m_CullGroup = m_CullingMode != AnimatorCullingMode::AlwaysAnimate
+                      ? GetGameObject().GetComponentInParent<VisibilityGroup>()
+                      : nullptr;
     ReportToSystem();
 }
 
@@ -110,6 +115,8 @@ bool Animator::Bind() {
     m_To.assign(channels.size(), ChannelValue{});
     m_ToMark.assign(channels.size(), 0);
     m_DoneMark.assign(channels.size(), 0);
+    // A culled Animator poses first when it comes into view, which must not cost an allocation then.
+    m_PoseInputs.reserve(layers.size());
     return true;
 }
 
@@ -520,8 +527,18 @@ bool Animator::Advance(float dt) {
             return true;
         }
     }
-    ApplyPose();
+    if (!PoseCulled()) {
+        ApplyPose();
+    }
     return true;
+}
+
+bool Animator::PoseCulled() const {
+    if (m_CullingMode == AnimatorCullingMode::AlwaysAnimate) {
+        return false;
+    }
+    const VisibilityGroup* group = m_CullGroup.Get();
+    return group != nullptr && !group->IsVisible();
 }
 
 Animator::ChannelValue Animator::Sample(const AnimationTrack& track, float seconds) {

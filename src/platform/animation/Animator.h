@@ -15,6 +15,15 @@ namespace tw {
 
 class GameObject;
 class Transform;
+class VisibilityGroup;
+
+// Whether an Animator poses its object while nobody can see it.
+enum class AnimatorCullingMode {
+    AlwaysAnimate,
+    // Out of view (its VisibilityGroup culled this frame) the state machine, times, transitions and events
+    // run as ever but no part is moved; the first frame in view again it writes the pose of that moment.
+    CullUpdateTransforms
+};
 
 // Runs an animation controller on its object: parameters drive each layer's state machine, clips pose the
 // object's named children, clip events call the object's methods by name. The AnimationSystem advances it
@@ -26,6 +35,7 @@ class Transform;
 class Animator final : public Component {
 public:
     std::string m_Controller; // the controller's name: its file stem in the animators folder
+    AnimatorCullingMode m_CullingMode = AnimatorCullingMode::AlwaysAnimate;
 
     // The id of a parameter name, for the by-id overloads (no string compare on the hot path).
     static int StringToHash(std::string_view name) { return AnimatorStringToHash(name); }
@@ -140,8 +150,11 @@ private:
         bool operator==(const PoseInput&) const = default;
     };
     bool PoseUnchanged();
+    // Whether this frame's pose is left out: culling asked for and the group out of view.
+    bool PoseCulled() const;
 
     const AnimatorController* m_Bound = nullptr;
+    Ref<VisibilityGroup> m_CullGroup; // the nearest at or above the object, found when enabled
     const AnimatorController* m_PoseController = nullptr;
     std::uint64_t m_PoseMoment = 0;
     std::vector<PoseInput> m_PoseInputs;
@@ -163,3 +176,9 @@ private:
 void RegisterAnimationTypes(TypeRegistry& registry);
 
 } // namespace tw
+
+template <> struct tw::EnumNames<tw::AnimatorCullingMode> {
+    static constexpr EnumName<tw::AnimatorCullingMode> values[] = {
+        {tw::AnimatorCullingMode::AlwaysAnimate, "AlwaysAnimate"},
+        {tw::AnimatorCullingMode::CullUpdateTransforms, "CullUpdateTransforms"}};
+};

@@ -40,6 +40,8 @@ public:
 
     const RenderStats& LastFrameStats() const { return m_Stats; }
     int MsaaSamples() const { return m_Samples; }
+    // How the shadow map is fitted, which decides what shadows a frame can show.
+    const ShadowFitSettings& ShadowSettings() const { return m_Settings.shadow; }
 
 private:
     struct Mesh {

@@ -88,6 +88,9 @@ void Engine::Frame(float realSeconds) {
     m_Scene.GetScheduler().RunFrameRoutines();
     m_Scene.GetScheduler().RunDueInvokes();
     for (EngineSystem* system : m_Systems) {
+        system->Cull();
+    }
+    for (EngineSystem* system : m_Systems) {
         system->Animate(m_Time.frameDeltaTime);
     }
     m_Scene.RunLateUpdate();

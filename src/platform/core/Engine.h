@@ -28,6 +28,8 @@ public:
     virtual void PhysicsStep(float /*dt*/) {}
     // After the world has stepped: deliver trigger and contact callbacks.
     virtual void DeliverPhysicsEvents() {}
+    // After the frame's updates, routines and delayed calls, before animation: decide what the camera sees.
+    virtual void Cull() {}
     // After the frame's updates, routines and delayed calls: advance animation and its events.
     virtual void Animate(float /*dt*/) {}
     // After a scene has been loaded into the live scene.

@@ -4,6 +4,7 @@
 #include "platform/core/Reflection.h"
 #include "platform/core/Scheduler.h"
 
+#include <cstdint>
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
 #include <optional>
@@ -111,6 +112,10 @@ public:
     void Activate(GameObject& root);
 
     std::size_t ComponentCount() const { return m_Components.size(); }
+    // Counts objects moved to another parent, so what is kept sorted by place in the tree (view culling's
+    // groups) knows when to sort again.
+    std::uint64_t ParentChanges() const { return m_ParentChanges; }
+    void CountParentChange() { ++m_ParentChanges; }
 
 private:
     friend class GameObject;
@@ -179,6 +184,7 @@ private:
     // Children still to visit in activity walks (GameObject::HierarchyActivityChanged).
     std::vector<Transform*> m_ActivityWalk;
     bool m_NeedsCollect = false;
+    std::uint64_t m_ParentChanges = 0;
 };
 
 // The registered type of a C++ component class; a class that was never registered is a programming

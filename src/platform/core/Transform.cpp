@@ -1,6 +1,7 @@
 #include "platform/core/Transform.h"
 
 #include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -245,6 +246,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent != nullptr) {
         parent->m_Children.push_back(this);
     }
+    m_Owner.GetScene().CountParentChange();
     m_Owner.RefreshActivity();
     if (worldPositionStays) {
         SetPosition(worldPos);

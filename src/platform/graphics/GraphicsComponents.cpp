@@ -1,6 +1,7 @@
 #include "platform/graphics/GraphicsComponents.h"
 
 #include "platform/core/Engine.h"
+#include "platform/graphics/ViewCulling.h"
 #include "platform/random/Random.h"
 
 namespace tw {
@@ -11,6 +12,18 @@ void MeshRenderer::Reflect(TypeBuilder<MeshRenderer>& t) {
     t.Field("m_Offset", &MeshRenderer::m_Offset);
     t.Field("m_Size", &MeshRenderer::m_Size);
     t.Field("m_CastShadows", &MeshRenderer::m_CastShadows);
+}
+
+void MeshRenderer::OnEnable() {
+    if (ViewCulling* culling = ViewCulling::Of(GetScene())) {
+        culling->Add(*this);
+    }
+}
+
+void MeshRenderer::OnDisable() {
+    if (ViewCulling* culling = ViewCulling::Of(GetScene())) {
+        culling->Remove(*this);
+    }
 }
 
 CameraView Camera::View() const {
@@ -109,6 +122,7 @@ void ParticleEmitter::Reflect(TypeBuilder<ParticleEmitter>& t) {
 
 void RegisterGraphicsTypes(TypeRegistry& registry) {
     registry.Register<MeshRenderer>("MeshRenderer");
+    registry.Register<VisibilityGroup>("VisibilityGroup");
     registry.Register<Camera>("Camera");
     registry.Register<DirectionalLight>("DirectionalLight");
     registry.Register<ParticleEmitter>("ParticleEmitter");

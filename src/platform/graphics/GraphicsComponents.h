@@ -5,9 +5,12 @@
 #include "platform/render/ParticleBurst.h"
 #include "platform/render/RenderFrame.h"
 
+#include <cstdint>
 #include <string>
 
 namespace tw {
+
+class VisibilityGroup;
 
 // Draws one of the unit meshes with its object's transform, offset and scaled by m_Offset/m_Size. The
 // colour is this renderer's own material copy: changing it (a hit flash) affects nothing else.
@@ -21,7 +24,17 @@ public:
 
     Color GetColor() const { return m_Color; }
     void SetColor(Color c) { m_Color = c; }
+    void OnEnable() override;
+    void OnDisable() override;
     static void Reflect(TypeBuilder<MeshRenderer>& t);
+
+private:
+    friend class ViewCulling;
+    // Where the view culling filed it: its group (none for the ungrouped) and its place in that list.
+    VisibilityGroup* m_Group = nullptr;
+    int m_CullSlot = -1;
+    // The group box this mesh has joined.
+    std::uint64_t m_BoxEpoch = 0;
 };
 
 // The view the world is drawn from; the scene's main camera is the one tagged "MainCamera".

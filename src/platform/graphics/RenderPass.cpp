@@ -2,6 +2,8 @@
 
 #include "platform/core/Scene.h"
 #include "platform/graphics/GraphicsComponents.h"
+#include "platform/graphics/ViewCulling.h"
+#include "platform/render/ViewVolume.h"
 
 #include <glm/mat4x4.hpp>
 #include <span>
@@ -20,20 +22,9 @@ glm::mat4 PlaceMesh(const glm::mat4& world, glm::vec3 offset, glm::vec3 size) {
             world[0] * offset.x + world[1] * offset.y + world[2] * offset.z + world[3]};
 }
 
-} // namespace
-
-void BuildRenderFrame(const Scene& scene, RenderFrame& frame) {
-    frame.items.clear();
-    frame.particles.clear();
-    if (Camera* camera = Camera::Main(scene)) {
-        frame.camera = camera->View();
-        frame.clearTop = camera->m_SkyTop.ToVec4();
-        frame.clearBottom = camera->m_SkyBottom.ToVec4();
-    }
-    // Only what is enabled on active objects, not a walk over the whole scene (most of which is hidden).
-    // The renderers and their objects lie all over the heap: ask for them some items ahead, so the memory
-    // waits overlap instead of coming one after the other.
-    const std::span<Component* const> meshes = Enabled<MeshRenderer>(scene);
+// The renderers and their objects lie all over the heap: ask for them some items ahead, so the memory
+// waits overlap instead of coming one after the other.
+template <class R> void AddMeshes(std::span<R* const> meshes, RenderFrame& frame) {
     constexpr std::size_t AHEAD = 8;
     for (std::size_t i = 0; i < meshes.size(); ++i) {
         if (i + 2 * AHEAD < meshes.size()) {
@@ -57,6 +48,9 @@ void BuildRenderFrame(const Scene& scene, RenderFrame& frame) {
             mesh->m_Mesh, PlaceMesh(object.GetTransform().WorldMatrix(), mesh->m_Offset, mesh->m_Size),
             mesh->m_Color.ToVec4(), mesh->m_CastShadows});
     }
+}
+
+void ReadLight(const Scene& scene, RenderFrame& frame) {
     for (Component* c : Enabled<DirectionalLight>(scene)) {
         const auto* light = static_cast<const DirectionalLight*>(c);
         frame.light.direction = light->GetTransform().Forward();
@@ -67,6 +61,49 @@ void BuildRenderFrame(const Scene& scene, RenderFrame& frame) {
         frame.light.shadowStrength = light->m_ShadowStrength;
         frame.fog.start = light->m_FogStart;
         frame.fog.end = light->m_FogEnd;
+    }
+}
+
+} // namespace
+
+void BuildRenderFrame(const Scene& scene, RenderFrame& frame, float aspect, const ShadowFitSettings& shadow) {
+    frame.items.clear();
+    frame.particles.clear();
+    const Camera* camera = Camera::Main(scene);
+    if (camera != nullptr) {
+        frame.camera = camera->View();
+        frame.clearTop = camera->m_SkyTop.ToVec4();
+        frame.clearBottom = camera->m_SkyBottom.ToVec4();
+    }
+    ReadLight(scene, frame);
+    ViewCulling* culling = ViewCulling::Of(scene);
+    if (culling == nullptr) {
+        // Only what is enabled on active objects, not a walk over the whole scene (most of which is hidden).
+        AddMeshes(Enabled<MeshRenderer>(scene), frame);
+    } else {
+        culling->Refresh(scene);
+        // Room for every mesh: how much the view takes in changes as the camera moves, and a new most-ever
+        // should cost no allocation.
+        if (frame.items.capacity() < culling->MeshCount()) {
+            frame.items.reserve(culling->MeshCount() + culling->MeshCount() / 2);
+        }
+        AddMeshes(culling->Ungrouped(), frame);
+        const bool culled = camera != nullptr && culling->IsEnabled();
+        const bool decided = culled && culling->DecidedFor(frame.camera, scene.GetTime().frameCount);
+        const ViewVolume window =
+            culled ? ViewVolume(frame.camera, aspect, frame.light.direction, shadow) : ViewVolume();
+        for (const VisibilityGroup* group : culling->Groups()) {
+            if (decided && !group->IsVisible()) {
+                continue;
+            }
+            glm::vec3 centre(0.0f);
+            float radius = 0.0f;
+            if (!window.KeepsEverything() && ViewCulling::WorldBound(*group, centre, radius) &&
+                !window.Keeps(centre, radius, ViewCulling::CastsShadow(*group))) {
+                continue;
+            }
+            AddMeshes(ViewCulling::Meshes(*group), frame);
+        }
     }
     for (Component* c : Enabled<ParticleEmitter>(scene)) {
         static_cast<const ParticleEmitter*>(c)->Burst().AppendParticles(frame.particles);

@@ -3,6 +3,11 @@
 namespace tw {
 
 void BatchBuilder::Build(const RenderFrame& frame) {
+    // Room for as many items as the frame has room for: how many meshes the view takes in changes as the
+    // camera moves, and a new most-ever should cost no allocation.
+    if (m_Instances.size() < frame.items.capacity()) {
+        m_Instances.resize(frame.items.capacity());
+    }
     Build(frame.items, frame.particles.size());
 }
 
