@@ -80,6 +80,10 @@ void Transform::MarkWorldStale() {
         return;
     }
     m_WorldStale = true;
+    if (!m_FreshBelow) {
+        return;
+    }
+    m_FreshBelow = false;
     for (Transform* child : m_Children) {
         child->MarkWorldStale();
     }
@@ -126,6 +130,9 @@ const glm::mat4& Transform::WorldMatrix() const {
         m_World[3] = w[0] * p.x + w[1] * p.y + w[2] * p.z + w[3];
     }
     m_WorldStale = !m_Owner.ActiveInHierarchy(); // an inactive object's matrix is not kept
+    if (!m_WorldStale && m_Parent != nullptr) {
+        m_Parent->m_FreshBelow = true;
+    }
     return m_World;
 }
 

@@ -106,6 +106,10 @@ private:
     // object inactive in the hierarchy is always stale (set when it goes inactive, kept on every read), so
     // a change stops at the hidden hats and skins instead of walking them.
     mutable bool m_WorldStale = true;
+    // Some child's world matrix may be fresh. Set when a child works its matrix out, cleared when a change
+    // marks the children, so a change below which nothing was read since stops here without visiting them
+    // (a figure out of view, whose parts nobody draws).
+    mutable bool m_FreshBelow = false;
     mutable glm::mat4 m_World{1.0f};
 };
 

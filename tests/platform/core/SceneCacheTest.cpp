@@ -427,6 +427,21 @@ INSTANTIATE_TEST_SUITE_P(
                      (void)other.WorldMatrix();
                      p.SetLocalPosition({2, 0, 0});
                  }},
+        // A change does not visit children when none was read since the last one.
+        PoseCase{"the object read again after its parent, then the grandparent moved",
+                 [](Transform& g, Transform& p, Transform& c, Transform&) {
+                     g.Translate({0, 0, 7});
+                     (void)p.WorldMatrix();
+                     (void)c.WorldMatrix();
+                     g.Translate({0, 3, 0});
+                 }},
+        PoseCase{"the parent read, then the grandparent moved, then the object read and the parent moved",
+                 [](Transform& g, Transform& p, Transform& c, Transform&) {
+                     (void)p.WorldMatrix();
+                     g.Rotate({0, 0, 20});
+                     (void)c.WorldMatrix();
+                     p.SetLocalPosition({1, 1, 1});
+                 }},
         // Inactive objects are not marked: a hidden hat or skin costs a move nothing.
         PoseCase{"grandparent moved while the object was inactive, then activated",
                  [](Transform& g, Transform&, Transform& c, Transform&) {
