@@ -622,6 +622,10 @@ void PhysicsWorld::RebuildBody(Rigidbody& body) {
     s.rotation = rotation;
     s.poseKnown = false;
     s.moved = false;
+    // Its velocity as set holds until the next save, which starts from this pose.
+    s.lazyVelocity = s.kinematic && body.m_Colliders.empty();
+    s.movedFor = m_KinematicSaves + 1;
+    s.settledAt = m_KinematicSaves;
     body.m_PendingVelocity = glm::vec3(0.0f);
     body.m_PendingAngularVelocity = glm::vec3(0.0f);
 }
@@ -692,6 +696,14 @@ void PhysicsWorld::SyncBeforeStep() {
             s.poseMoment = Transform::Clock();
             if (position != s.position || !Same(rotation, s.rotation)) {
                 const btTransform pose(ToBt(rotation), ToBt(position + rotation * s.centerOfMass));
+                if (s.lazyVelocity && s.movedFor != m_KinematicSaves + 1) {
+                    if (!m_StepSaves) {
+                        SettleVelocity(*body); // this step keeps what the last save gave
+                    }
+                    // The pose the next save starts from.
+                    rb.setInterpolationWorldTransform(rb.getWorldTransform());
+                    s.movedFor = m_KinematicSaves + 1;
+                }
                 rb.setWorldTransform(pose);
                 if (s.kinematic) {
                     // Bullet works out the kinematic velocity from the change of pose (and from none, zero).
@@ -705,9 +717,36 @@ void PhysicsWorld::SyncBeforeStep() {
             s.position = position;
             s.rotation = rotation;
         }
-        s.preStepVelocity = ToGlm(rb.getLinearVelocity());
-        s.awake = rb.isActive();
+        if (!s.kinematic) {
+            s.preStepVelocity = ToGlm(rb.getLinearVelocity());
+            s.awake = rb.isActive();
+        }
     }
+}
+
+void PhysicsWorld::SaveKinematicStates(float dt) {
+    ++m_KinematicSaves;
+    m_SaveStep = dt;
+    for (Rigidbody* body : m_Bodies) {
+        BodyState& s = *body->m_State;
+        if (s.inWorld && s.kinematic && !s.lazyVelocity && s.body->getActivationState() != ISLAND_SLEEPING) {
+            s.body->saveKinematicState(dt);
+        }
+    }
+}
+
+void PhysicsWorld::SettleVelocity(const Rigidbody& body) {
+    BodyState& s = *body.m_State;
+    if (!s.inWorld || !s.lazyVelocity || s.settledAt == m_KinematicSaves) {
+        return;
+    }
+    btRigidBody& rb = *s.body;
+    if (s.movedFor != m_KinematicSaves) {
+        // It stood still through the last save: that one started from the pose it has.
+        rb.setInterpolationWorldTransform(rb.getWorldTransform());
+    }
+    rb.saveKinematicState(m_SaveStep);
+    s.settledAt = m_KinematicSaves;
 }
 
 void PhysicsWorld::WriteBackBodies() {

@@ -90,6 +90,12 @@ struct BodyState {
     bool poseKnown = false;       // position and rotation hold while the transform has not changed since
     std::uint64_t poseMoment = 0; // (Transform::Clock)
     bool moved = false;           // kinematic: placed anew by this step's sync
+    // A kinematic body without parts (a character's range keeps one) meets nothing: Bullet's per-step
+    // saving of its kinematic state is left out, and its velocity worked out from its last two poses when
+    // asked for (PhysicsWorld::SettleVelocity), as Bullet would have had it.
+    bool lazyVelocity = false;
+    std::uint64_t movedFor = 0;  // the kinematic save that first sees the present pose
+    std::uint64_t settledAt = 0; // the kinematic save its velocity is worked out for
     glm::vec3 preStepVelocity{0.0f};
     bool awake = false; // at the start of the step
     int layer = 0;

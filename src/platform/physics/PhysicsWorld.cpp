@@ -237,6 +237,7 @@ void PhysicsWorld::RemoveBody(Rigidbody& body, bool dying) {
     }
     BodyState& s = *body.m_State;
     if (s.inWorld) {
+        SettleVelocity(body);
         body.m_PendingVelocity = ToGlm(s.body->getLinearVelocity());
         body.m_PendingAngularVelocity = ToGlm(s.body->getAngularVelocity());
         RemoveFromBullet(*s.body);
@@ -361,6 +362,8 @@ void PhysicsWorld::KeepTreesBalanced() {
 }
 
 void PhysicsWorld::PhysicsStep(float dt) {
+    // As Bullet's step decides whether to save the kinematic state.
+    m_StepSaves = !btFuzzyZero(dt);
     SyncBeforeStep();
     KeepTreesBalanced();
     m_Bullet->world.stepSimulation(dt, 0, dt);

@@ -206,6 +206,11 @@ private:
     void MoveBodyProxy(btRigidBody& body);
     // For Bullet's step: the bounds of every body that moves (colliders get theirs as they move).
     void UpdateBodyProxies();
+    // Bullet's saving of the kinematic bodies' state at the start of its step (their velocities from the
+    // change of pose), for those with parts; SettleVelocity does it for a body without, when its velocity
+    // is read.
+    void SaveKinematicStates(float dt);
+    void SettleVelocity(const Rigidbody& body);
     void FlushDirtyBodies();
     void MarkDirty(Rigidbody& body);
     // A leaf moved in place goes down the tree again from the top, the nearer way at each fork; a file of
@@ -242,7 +247,10 @@ private:
     std::unique_ptr<Bullet> m_Bullet;
     glm::vec3 m_Gravity{0.0f, -9.81f, 0.0f};
     float m_LeafMargin = 0.5f;
-    std::array<int, 3> m_LeafMoves{}; // since the last tidying: Bullet's two trees, the one apart
+    std::uint64_t m_KinematicSaves = 0; // Bullet steps that saved the kinematic bodies' state
+    float m_SaveStep = 0.0f;            // the time step of the last one
+    bool m_StepSaves = true;            // the step under way saves it (not with a time step of zero)
+    std::array<int, 3> m_LeafMoves{};   // since the last tidying: Bullet's two trees, the one apart
     // Leaves of each layer in Bullet's trees ([0]) and in the tree apart ([1]), and which layers have any.
     std::array<std::array<int, 32>, 2> m_LayerLeaves{};
     std::array<std::uint32_t, 2> m_TreeLayers{};

@@ -57,6 +57,7 @@ struct PhysicsWorld::DynamicsWorld final : btDiscreteDynamicsWorld {
         : btDiscreteDynamicsWorld(d, b, s, c), owner(w) {}
     void calculateSimulationIslands() override;
     void updateAabbs() override { owner.UpdateBodyProxies(); }
+    void saveKinematicState(btScalar timeStep) override { owner.SaveKinematicStates(timeStep); }
     PhysicsWorld& owner;
 };
 

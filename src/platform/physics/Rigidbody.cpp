@@ -45,7 +45,11 @@ bool Rigidbody::IsInWorld() const {
 }
 
 glm::vec3 Rigidbody::Velocity() const {
-    return IsInWorld() ? ToGlm(m_State->body->getLinearVelocity()) : m_PendingVelocity;
+    if (!IsInWorld()) {
+        return m_PendingVelocity;
+    }
+    m_World->SettleVelocity(*this);
+    return ToGlm(m_State->body->getLinearVelocity());
 }
 
 void Rigidbody::SetVelocity(glm::vec3 velocity) {
@@ -60,7 +64,11 @@ void Rigidbody::SetVelocity(glm::vec3 velocity) {
 }
 
 glm::vec3 Rigidbody::AngularVelocity() const {
-    return IsInWorld() ? ToGlm(m_State->body->getAngularVelocity()) : m_PendingAngularVelocity;
+    if (!IsInWorld()) {
+        return m_PendingAngularVelocity;
+    }
+    m_World->SettleVelocity(*this);
+    return ToGlm(m_State->body->getAngularVelocity());
 }
 
 void Rigidbody::SetAngularVelocity(glm::vec3 velocity) {

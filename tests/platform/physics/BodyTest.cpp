@@ -111,6 +111,56 @@ TEST_F(PhysicsTest, KinematicSwitchAndMovePosition) {
     EXPECT_NEAR(t.Position().y, 20.0f - 2.0f * 9.81f * DT * DT, 1e-4f);
 }
 
+// A kinematic body without parts reports the velocity Bullet gives one with a part, moved the same way:
+// from the change of pose over the last step, zero (or near it) when it stood still, read at any moment or
+// not at all for a while, across a step of no time, and kept when it leaves the world.
+TEST_F(PhysicsTest, KinematicBodyWithoutPartsReportsTheVelocityOfOneWithAPart) {
+    PhysicsScene s(R"({"objects": [
+      {"name": "Bare", "position": [1, 2, 3], "components": [{"type": "Rigidbody", "m_IsKinematic": true}]},
+      {"name": "Solid", "position": [1, 2, 3],
+       "components": [{"type": "Rigidbody", "m_IsKinematic": true}, {"type": "SphereCollider", "m_Radius": 0.5}]}
+    ]})");
+    auto& bare = s.Get<Rigidbody>("/Bare");
+    auto& solid = s.Get<Rigidbody>("/Solid");
+    ASSERT_TRUE(bare.Colliders().empty());
+    ASSERT_EQ(solid.Colliders().size(), 1u);
+    auto same = [&](int step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        EXPECT_EQ(bare.Velocity(), solid.Velocity());
+        EXPECT_EQ(bare.AngularVelocity(), solid.AngularVelocity());
+    };
+    int moving = 0;
+    for (int step = 0; step <= 120; ++step) {
+        // Walks, stands, walks turning, turns on the spot, stands, then moves every other step.
+        const bool walks = step < 20 || (step >= 30 && step < 50) || (step >= 80 && step % 2 == 0);
+        const bool turns = step >= 30 && step < 60;
+        for (const char* name : {"/Bare", "/Solid"}) {
+            Transform& t = s.Object(name).GetTransform();
+            if (walks) {
+                t.SetPosition(t.Position() + glm::vec3(0.05f, 0.0f, 0.02f));
+            }
+            if (turns) {
+                t.SetRotation(glm::angleAxis(glm::radians(3.0f), glm::vec3(0, 1, 0)) * t.Rotation());
+            }
+        }
+        moving += walks ? 1 : 0;
+        if (step == 84) {
+            s.world.PhysicsStep(0.0f); // no time: velocities stay as the last step left them
+            same(step);
+        }
+        s.Step();
+        if (step < 35 || step % 7 == 0 || step == 85) {
+            same(step);
+        }
+    }
+    EXPECT_GT(moving, 50);
+    EXPECT_GT(glm::length(solid.Velocity()), 1.0f); // the last step moved
+    bare.SetEnabled(false);
+    solid.SetEnabled(false);
+    EXPECT_EQ(bare.Velocity(), solid.Velocity());
+    EXPECT_GT(glm::length(bare.Velocity()), 1.0f);
+}
+
 TEST_F(PhysicsTest, ContactBeginsOnLandingAndEndsOnce) {
     PhysicsScene s(R"({"objects": [
       {"name": "Ground", "layer": "Ground", "position": [0, -0.5, 0],
