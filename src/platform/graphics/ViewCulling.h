@@ -51,7 +51,8 @@ private:
 // Keeps the scene's meshes sorted into groups and decides, once a frame before animation, which groups the
 // main camera can see. The decision depends only on the camera's pose and field of view, the sun and the
 // scene, never on the window: the view is taken as wide as CULLING_ASPECT, so it runs the same headless and
-// in every window, and the simulation stays the same byte for byte. Add it to the engine before booting.
+// in every window, and the simulation stays the same byte for byte. Add it to the engine before booting,
+// and keep it alive (or remove it) until the engine is gone.
 class ViewCulling final : public EngineSystem {
 public:
     // Width over height of the view culled for: wider than any window the game is played in (phones are
