@@ -140,15 +140,8 @@ glm::mat4 Transform::WorldToLocal() const {
     return glm::inverse(LocalToWorld());
 }
 
-glm::vec3 Transform::Position() const {
-    if (m_Parent == nullptr) {
-        return m_LocalPosition;
-    }
-    return m_Parent->TransformPoint(m_LocalPosition);
-}
-
-glm::quat Transform::Rotation() const {
-    return m_Parent != nullptr ? m_Parent->Rotation() * m_LocalRotation : m_LocalRotation;
+glm::quat Transform::DeepRotation() const {
+    return m_Parent != nullptr ? m_Parent->DeepRotation() * m_LocalRotation : m_LocalRotation;
 }
 
 glm::vec3 Transform::LossyScale() const {
@@ -187,11 +180,6 @@ glm::vec3 Transform::Right() const {
 }
 glm::vec3 Transform::Up() const {
     return Rotation() * glm::vec3(0, 1, 0);
-}
-
-glm::vec3 Transform::TransformPoint(glm::vec3 local) const {
-    glm::vec3 p = m_LocalRotation * (m_LocalScale * local) + m_LocalPosition;
-    return m_Parent != nullptr ? m_Parent->TransformPoint(p) : p;
 }
 
 glm::vec3 Transform::InverseTransformPoint(glm::vec3 world) const {

@@ -90,6 +90,8 @@ private:
     void Unlink(); // from the parent, leaving the activity flags to the caller
     // Marks a change of the local pose or of the parent.
     void Touch();
+    // Rotation() below two levels of parents, multiplied from the root down.
+    glm::quat DeepRotation() const;
     // Marks this world matrix and every one below it as needing work, stopping where one already does.
     void MarkWorldStale();
 
@@ -138,6 +140,27 @@ inline void Transform::ChangeLocalScale(glm::vec3 s) {
         m_LocalScale = s;
         Touch();
     }
+}
+
+// World poses are read many times a frame (movement, physics sync): in the header, so a caller keeps the
+// values in registers. The sums are the same, in the same order, at every depth.
+inline glm::vec3 Transform::TransformPoint(glm::vec3 local) const {
+    for (const Transform* t = this; t != nullptr; t = t->m_Parent) {
+        local = t->m_LocalRotation * (t->m_LocalScale * local) + t->m_LocalPosition;
+    }
+    return local;
+}
+inline glm::vec3 Transform::Position() const {
+    return m_Parent != nullptr ? m_Parent->TransformPoint(m_LocalPosition) : m_LocalPosition;
+}
+inline glm::quat Transform::Rotation() const {
+    if (m_Parent == nullptr) {
+        return m_LocalRotation;
+    }
+    if (m_Parent->m_Parent == nullptr) {
+        return m_Parent->m_LocalRotation * m_LocalRotation;
+    }
+    return DeepRotation();
 }
 
 // Euler angles in degrees, applied z, then x, then y (roll, pitch, yaw).
