@@ -112,6 +112,9 @@ void CharController::CheckForAttack() {
 }
 
 EnemyBase* CharController::GetValidEnemy() {
+    if (m_AttackableEnemies.empty()) {
+        return nullptr; // the usual case at home: no need to work out where this character stands
+    }
     EnemyBase* best = nullptr;
     float bestDistance = 0.0f;
     const glm::vec3 position = GetTransform().Position();
@@ -225,11 +228,13 @@ void CharController::MoveCharacter(float moveMagnitude, const CharController& pr
     }
     m_CurrentRndXOffset = Lerp(m_CurrentRndXOffset, m_RndXSideOffset, dt);
     // Placed directly: no collisions, no gravity, its own height kept.
+    const glm::quat rotation = transform.Rotation();
+    const glm::vec3 right = rotation * glm::vec3(1, 0, 0);
     const glm::vec3 target =
-        glm::vec3(aheadPosition.x, position.y, aheadPosition.z) + transform.Right() * m_CurrentRndXOffset;
+        glm::vec3(aheadPosition.x, position.y, aheadPosition.z) + right * m_CurrentRndXOffset;
     const float follow = std::clamp(std::min(t * dt * m_MoveSpeed, 0.5f), 0.0f, 1.0f);
     transform.SetPositionAndRotation(glm::mix(position, target, follow),
-                                     glm::slerp(transform.Rotation(), ahead.Rotation(), follow));
+                                     glm::slerp(rotation, ahead.Rotation(), follow));
 }
 
 void CharController::UpdateAnimator() {

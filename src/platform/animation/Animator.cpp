@@ -83,6 +83,7 @@ bool Animator::Bind() {
     const auto& paths = controller->Paths();
     m_Targets.assign(paths.size(), Ref<GameObject>());
     m_TargetTransforms.assign(paths.size(), nullptr);
+    m_TargetsResolvedAt = ~std::uint64_t{0};
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (Transform* t = GetTransform().Find(paths[i])) {
             m_Targets[i] = &t->GetGameObject();
@@ -593,11 +594,18 @@ bool Animator::PoseUnchanged() {
         m_PoseInputs[l] = in;
     }
     m_PoseController = m_Bound;
-    for (std::size_t p = 0; p < m_Targets.size(); ++p) {
-        GameObject* target = m_Targets[p].Get();
-        m_TargetTransforms[p] = target != nullptr ? &target->GetTransform() : nullptr;
+    // Until some object goes, every part is where it was found last time.
+    if (m_TargetsResolvedAt != HandleTable::Releases()) {
+        m_TargetsResolvedAt = HandleTable::Releases();
+        for (std::size_t p = 0; p < m_Targets.size(); ++p) {
+            GameObject* target = m_Targets[p].Get();
+            m_TargetTransforms[p] = target != nullptr ? &target->GetTransform() : nullptr;
+        }
+    }
+    for (std::size_t p = 0; same && p < m_TargetTransforms.size(); ++p) {
         // Something else moved an animated part: the pose goes back on.
-        same = same && (target == nullptr || target->GetTransform().Version() <= m_PoseMoment);
+        const Transform* target = m_TargetTransforms[p];
+        same = target == nullptr || target->Version() <= m_PoseMoment;
     }
     return same;
 }
@@ -666,15 +674,16 @@ void Animator::ApplyPose() {
         if (t == nullptr) {
             continue;
         }
+        // A part whose channel holds still (a rest value, a key held) is not marked as moved.
         switch (channels[c].property) {
         case AnimatedProperty::Position:
-            t->SetLocalPosition(m_Pose[c].v);
+            t->ChangeLocalPosition(m_Pose[c].v);
             break;
         case AnimatedProperty::Rotation:
-            t->SetLocalRotation(m_Pose[c].q);
+            t->ChangeLocalRotation(m_Pose[c].q);
             break;
         case AnimatedProperty::Scale:
-            t->SetLocalScale(m_Pose[c].v);
+            t->ChangeLocalScale(m_Pose[c].v);
             break;
         }
     }

@@ -166,6 +166,8 @@ private:
     std::vector<LayerState> m_Layers;
     std::vector<Ref<GameObject>> m_Targets; // by controller path
     std::vector<Transform*> m_TargetTransforms;
+    // HandleTable::Releases() when m_TargetTransforms were last resolved from m_Targets.
+    std::uint64_t m_TargetsResolvedAt = ~std::uint64_t{0};
     std::vector<ChannelValue> m_Rest;
     std::vector<ChannelValue> m_Pose;
     std::vector<ChannelValue> m_To;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <glm/ext/scalar_constants.hpp>
 #include <initializer_list>
 #include <map>
 #include <utility>
@@ -64,7 +65,36 @@ glm::quat AnimationTrack::SampleRotation(float seconds) const {
     }
     const float t0 = times[next - 1];
     const float t = (seconds - t0) / (times[next] - t0);
-    return glm::slerp(rotations[next - 1], rotations[next], t);
+    const glm::quat& x = rotations[next - 1];
+    const glm::quat& y = rotations[next];
+    if (arcs.size() + 1 != rotations.size()) {
+        return glm::slerp(x, y, t);
+    }
+    // glm::slerp's own sums, with the parts that depend on the keys alone worked out once: the same
+    // result to the bit. Keys are stored on the near side of each other, so it never flips one.
+    const Arc& arc = arcs[next - 1];
+    if (arc.linear) {
+        return {glm::mix(x.w, y.w, t), glm::mix(x.x, y.x, t), glm::mix(x.y, y.y, t), glm::mix(x.z, y.z, t)};
+    }
+    return (std::sin((1.0f - t) * arc.angle) * x + std::sin(t * arc.angle) * y) / arc.sine;
+}
+
+void AnimationTrack::PrepareRotations() {
+    arcs.clear();
+    for (std::size_t k = 1; k < rotations.size(); ++k) {
+        const float cosTheta = glm::dot(rotations[k - 1], rotations[k]);
+        Arc arc;
+        if (cosTheta < 0.0f) {
+            arcs.clear(); // a key on the far side: glm::slerp flips it, leave the samples to it
+            return;
+        }
+        arc.linear = cosTheta > 1.0f - glm::epsilon<float>();
+        if (!arc.linear) {
+            arc.angle = std::acos(cosTheta);
+            arc.sine = std::sin(arc.angle);
+        }
+        arcs.push_back(arc);
+    }
 }
 
 int AnimatorController::FindParameter(std::string_view name) const {
@@ -339,6 +369,7 @@ private:
                        "the clip already keys the " + std::string(field) + " of \"" + objectPath + "\"");
             }
             ReadKeys(track, *keys, path, field, clip.length);
+            track.PrepareRotations();
             clip.tracks.push_back(std::move(track));
         }
         Expect(any, path, "position", "a track keys at least one of position, rotation and scale");

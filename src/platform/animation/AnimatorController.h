@@ -136,7 +136,17 @@ struct AnimationTrack {
     std::vector<float> times;
     std::vector<glm::vec3> vectors;   // position and scale keys
     std::vector<glm::quat> rotations; // rotation keys, each on the near side of the one before
+    // Per pair of rotation keys, what a slerp between them works out from the keys alone, so a sample
+    // costs two sines instead of an arc cosine and three. Filled by PrepareRotations.
+    struct Arc {
+        float angle = 0.0f;
+        float sine = 0.0f;
+        bool linear = true; // keys so close that the slerp interpolates linearly
+    };
+    std::vector<Arc> arcs;
 
+    // Fills arcs from rotations; a track without them samples the same, only slower.
+    void PrepareRotations();
     glm::vec3 SampleVector(float seconds) const;
     glm::quat SampleRotation(float seconds) const;
 };

@@ -20,6 +20,9 @@ void GameObject::RefreshActivity() {
         return; // then nothing below changes either
     }
     m_ActiveInHierarchy = active;
+    if (!active) {
+        m_Transform.m_WorldStale = true; // see Transform::m_WorldStale
+    }
     for (Transform* child : m_Transform.Children()) {
         child->GetGameObject().RefreshActivity();
     }

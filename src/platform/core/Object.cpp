@@ -61,6 +61,7 @@ void HandleTable::Release(std::uint32_t index) {
     ++slot.generation;
     table.freeList.push_back(index);
     --table.live;
+    ++s_Releases;
 }
 
 } // namespace tw

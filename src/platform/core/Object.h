@@ -40,6 +40,8 @@ public:
         return slot.generation == generation ? slot.object : nullptr;
     }
     static std::uint32_t LiveCount();
+    // Advances whenever an object goes: every reference resolved since still resolves to the same object.
+    static std::uint64_t Releases() { return s_Releases; }
 
 private:
     friend class Object;
@@ -49,6 +51,7 @@ private:
     // The table's slots where Resolve reads them, set again whenever the table grows.
     static inline const Slot* s_Slots = nullptr;
     static inline std::size_t s_Count = 0;
+    static inline std::uint64_t s_Releases = 0;
 };
 
 [[noreturn]] void ThrowEmptyRef();

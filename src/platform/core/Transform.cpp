@@ -80,6 +80,10 @@ void Transform::MarkWorldStale() {
         return;
     }
     m_WorldStale = true;
+    if (!m_FreshBelow) {
+        return;
+    }
+    m_FreshBelow = false;
     for (Transform* child : m_Children) {
         child->MarkWorldStale();
     }
@@ -125,7 +129,10 @@ const glm::mat4& Transform::WorldMatrix() const {
         m_World[2] = w[0] * z.x + w[1] * z.y + w[2] * z.z;
         m_World[3] = w[0] * p.x + w[1] * p.y + w[2] * p.z + w[3];
     }
-    m_WorldStale = false;
+    m_WorldStale = !m_Owner.ActiveInHierarchy(); // an inactive object's matrix is not kept
+    if (!m_WorldStale && m_Parent != nullptr) {
+        m_Parent->m_FreshBelow = true;
+    }
     return m_World;
 }
 
@@ -159,8 +166,10 @@ void Transform::SetRotation(glm::quat r) {
 }
 
 void Transform::SetPositionAndRotation(glm::vec3 p, glm::quat r) {
-    SetPosition(p);
-    SetRotation(r);
+    // One change, not two: the rotation's local value does not depend on the position's.
+    m_LocalPosition = m_Parent != nullptr ? m_Parent->InverseTransformPoint(p) : p;
+    m_LocalRotation = glm::normalize(m_Parent != nullptr ? glm::inverse(m_Parent->Rotation()) * r : r);
+    Touch();
 }
 
 glm::vec3 Transform::EulerAngles() const {

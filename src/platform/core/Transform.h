@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
@@ -27,6 +28,12 @@ public:
     void SetLocalRotation(glm::quat r);
     void SetLocalScale(glm::vec3 s);
     void SetLocalEulerAngles(glm::vec3 degrees);
+    // Like the setters above, but where the value as the setter would store it (a rotation normalised) is
+    // what the transform already holds, to the bit, nothing is marked: the clock, the world matrices below
+    // and everything watching them stay as they are.
+    void ChangeLocalPosition(glm::vec3 p);
+    void ChangeLocalRotation(glm::quat r);
+    void ChangeLocalScale(glm::vec3 s);
     glm::vec3 LocalEulerAngles() const;
 
     glm::vec3 Position() const;
@@ -95,10 +102,43 @@ private:
     // When this transform last changed, on one clock that every change of any transform advances.
     std::uint64_t m_Version = 0;
     // The world matrix needs working out again. A stale transform's whole subtree is stale too, so a change
-    // marks only what was worked out since the last change, and a matrix nobody reads costs nothing.
+    // marks only what was worked out since the last change, and a matrix nobody reads costs nothing. An
+    // object inactive in the hierarchy is always stale (set when it goes inactive, kept on every read), so
+    // a change stops at the hidden hats and skins instead of walking them.
     mutable bool m_WorldStale = true;
+    // Some child's world matrix may be fresh. Set when a child works its matrix out, cleared when a change
+    // marks the children, so a change below which nothing was read since stops here without visiting them
+    // (a figure out of view, whose parts nobody draws).
+    mutable bool m_FreshBelow = false;
     mutable glm::mat4 m_World{1.0f};
 };
+
+namespace detail {
+template <class T> bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+} // namespace detail
+
+// In the header: the animator calls these for every animated part every frame.
+inline void Transform::ChangeLocalPosition(glm::vec3 p) {
+    if (!detail::SameBits(p, m_LocalPosition)) {
+        m_LocalPosition = p;
+        Touch();
+    }
+}
+inline void Transform::ChangeLocalRotation(glm::quat r) {
+    const glm::quat n = glm::normalize(r);
+    if (!detail::SameBits(n, m_LocalRotation)) {
+        m_LocalRotation = n;
+        Touch();
+    }
+}
+inline void Transform::ChangeLocalScale(glm::vec3 s) {
+    if (!detail::SameBits(s, m_LocalScale)) {
+        m_LocalScale = s;
+        Touch();
+    }
+}
 
 // Euler angles in degrees, applied z, then x, then y (roll, pitch, yaw).
 glm::quat QuatFromEuler(glm::vec3 degrees);

@@ -89,7 +89,8 @@ void BuildRenderFrame(const Scene& scene, RenderFrame& frame, float aspect, cons
         }
         AddMeshes(culling->Ungrouped(), frame);
         const bool culled = camera != nullptr && culling->IsEnabled();
-        const bool decided = culled && culling->DecidedFor(frame.camera, scene.GetTime().frameCount);
+        const bool decided =
+            culled && culling->DecidedFor(frame.camera, scene.GetTime().frameCount, aspect, shadow);
         const ViewVolume window =
             culled ? ViewVolume(frame.camera, aspect, frame.light.direction, shadow) : ViewVolume();
         for (const VisibilityGroup* group : culling->Groups()) {

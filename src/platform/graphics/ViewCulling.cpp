@@ -274,10 +274,14 @@ void ViewCulling::Cull() {
     m_DecidedFrame = scene->GetTime().frameCount;
 }
 
-bool ViewCulling::DecidedFor(const CameraView& camera, std::int64_t frame) const {
+bool ViewCulling::DecidedFor(const CameraView& camera, std::int64_t frame, float aspect,
+                             const ShadowFitSettings& shadow) const {
+    const ShadowFitSettings decided{};
     return m_Decided && frame == m_DecidedFrame && camera.position == m_DecidedView.position &&
            camera.rotation == m_DecidedView.rotation && camera.fovYDegrees == m_DecidedView.fovYDegrees &&
-           camera.nearPlane == m_DecidedView.nearPlane && camera.farPlane == m_DecidedView.farPlane;
+           camera.nearPlane == m_DecidedView.nearPlane && camera.farPlane == m_DecidedView.farPlane &&
+           aspect <= CULLING_ASPECT && shadow.groundHeight >= decided.groundHeight &&
+           shadow.casterReach <= decided.casterReach;
 }
 
 } // namespace tw

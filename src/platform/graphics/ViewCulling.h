@@ -4,6 +4,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Reflection.h"
 #include "platform/render/RenderFrame.h"
+#include "platform/render/ShadowFit.h"
 
 #include <cstdint>
 #include <glm/vec3.hpp>
@@ -50,12 +51,13 @@ private:
 // Keeps the scene's meshes sorted into groups and decides, once a frame before animation, which groups the
 // main camera can see. The decision depends only on the camera's pose and field of view, the sun and the
 // scene, never on the window: the view is taken as wide as CULLING_ASPECT, so it runs the same headless and
-// in every window, and the simulation stays the same byte for byte. Add it to the engine before booting.
+// in every window, and the simulation stays the same byte for byte. Add it to the engine before booting,
+// and keep it alive (or remove it) until the engine is gone.
 class ViewCulling final : public EngineSystem {
 public:
     // Width over height of the view culled for: wider than any window the game is played in (phones are
-    // 9:16, the widest desktop screens 32:9). A window wider still may show characters at its far sides
-    // standing still.
+    // 9:16, the widest desktop screens 32:9). A window wider still is drawn whole, but characters at its far
+    // sides may stand still there.
     static constexpr float CULLING_ASPECT = 4.0f;
 
     // The culling of the engine that runs scene, or none.
@@ -74,8 +76,11 @@ public:
     std::span<VisibilityGroup* const> Groups() const { return m_Groups; }
     // Every mesh filed, grouped or not: the most a frame can draw.
     std::size_t MeshCount() const { return m_MeshCount; }
-    // Whether the groups' flags were decided this frame from this camera (nothing moved the camera since).
-    bool DecidedFor(const CameraView& camera, std::int64_t frame) const;
+    // Whether the groups' flags hold for drawing this frame from this camera into a window of this shape
+    // (0: unknown) with these shadows: decided this frame, nothing moved the camera since, and the window
+    // and its shadows take in no more than the decision allowed for.
+    bool DecidedFor(const CameraView& camera, std::int64_t frame, float aspect,
+                    const ShadowFitSettings& shadow) const;
     // The group's bound in the world: a sphere. False when the group has no meshes.
     static bool WorldBound(const VisibilityGroup& group, glm::vec3& centre, float& radius);
     static bool CastsShadow(const VisibilityGroup& group) { return group.m_CastsShadow; }

@@ -1,5 +1,7 @@
 #include "AnimationFixtures.h"
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -211,6 +213,36 @@ TEST(AnimatorControllerData, ReadsEveryPartOfTheFormat) {
     // A full turn in thirds keeps turning the same way instead of snapping back.
     const AnimationTrack& rotation = clip.tracks[1];
     EXPECT_NEAR(YawDegrees(rotation.SampleRotation(2.5f)), 300.0f, 1e-3f);
+}
+
+// Samples between rotation keys use what the load worked out per pair of keys; they must be the slerp of the
+// two keys to the bit, or the pose (and a run's results) would drift from what it was.
+TEST(AnimatorControllerData, RotationSamplesAreTheSlerpOfTheirKeysToTheBit) {
+    const auto c = AnimatorController::Parse(Json::parse(R"({
+      "layers": [{"name": "Base", "states": [{"name": "A", "clip": "A"}]}],
+      "clips": [{"name": "A", "length": 4, "tracks": [
+        {"path": "Same", "rotation": [[0, 10, 20, 30], [1, 10, 20, 30]]},
+        {"path": "Close", "rotation": [[0, 0, 0, 0], [1, 0, 0.001, 0], [2, 0, 0.01, 0]]},
+        {"path": "Wide", "rotation": [[0, 28, 0, 0], [0.3, -28, 0, 0], [0.6, 0, 55, -6], [1, 150, 0, 12]]},
+        {"path": "Turn", "rotation": [[0, 0, 0, 0], [1, 0, 120, 0], [2, 0, 240, 0], [3, 0, 360, 0], [4, 0, 179, 0]]}]}]})"),
+                                             "Hero", "Hero.json");
+    for (const AnimationTrack& track : c->Clips()[0].tracks) {
+        ASSERT_EQ(track.arcs.size() + 1, track.rotations.size()) << "the load left the track unprepared";
+        for (int i = -2; i <= 4 * 64 + 2; ++i) {
+            const float seconds = static_cast<float>(i) / 64.0f + 0.003f;
+            const auto next = static_cast<std::size_t>(
+                std::upper_bound(track.times.begin(), track.times.end(), seconds) - track.times.begin());
+            glm::quat expected = next == 0 ? track.rotations.front() : track.rotations.back();
+            if (next > 0 && next < track.times.size()) {
+                const float t0 = track.times[next - 1];
+                expected = glm::slerp(track.rotations[next - 1], track.rotations[next],
+                                      (seconds - t0) / (track.times[next] - t0));
+            }
+            const glm::quat got = track.SampleRotation(seconds);
+            EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0)
+                << "channel " << track.channel << " at " << seconds;
+        }
+    }
 }
 
 TEST(AnimatorControllerData, LoadsEveryFileOfTheFolderTheManifestNames) {

@@ -32,6 +32,9 @@ std::string Scene(const char* mode, bool withCamera = true) {
 
 class AnimatorCulling : public AnimationTest {
 protected:
+    // The engine outlives this member: its teardown must not reach the culling after it is gone.
+    ~AnimatorCulling() override { engine.GetEngine().RemoveSystem(culling); }
+
     void BootCulled(const std::string& scene) {
         RegisterGraphicsTypes(TypeRegistry::Global());
         AddController("Swing", SWING);

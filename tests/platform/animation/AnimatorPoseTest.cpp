@@ -192,5 +192,66 @@ TEST_F(AnimationTest, APoseThatCannotChangeIsNotWrittenAgain) {
     }
 }
 
+// The walk's shape: the body bobs (its position keyed), the arm below it swings, and the body's rotation is
+// keyed only by the other clip, so walking holds it at rest. Each frame reads the arm's world matrix, as
+// the render does, so stale marks are tested against matrices already worked out.
+TEST_F(AnimationTest, APartThatHoldsStillIsLeftAloneWhileThePartsThatMoveShowBelowIt) {
+    AddController("Hero", R"({
+      "layers": [{"name": "Base", "states": [{"name": "Walk", "clip": "Walk"}, {"name": "Dance", "clip": "Dance"}]}],
+      "clips": [
+        {"name": "Walk", "length": 1, "loop": true, "tracks": [
+          {"path": "Body", "position": [[0, 0, 0, 0], [0.5, 0, 1, 0], [1, 0, 0, 0]]},
+          {"path": "Body/Arm", "rotation": [[0, 0, 0, 0], [0.5, 0, 90, 0], [1, 0, 0, 0]]}]},
+        {"name": "Dance", "length": 1, "loop": true, "tracks": [
+          {"path": "Body", "rotation": [[0, 0, 30, 0]]}]}]})");
+    Boot(R"({"objects": [
+      {"name": "Hero", "components": [{"type": "Animator", "m_Controller": "Hero"}],
+       "children": [{"name": "Body", "rotation": [0, 10, 0],
+                     "children": [{"name": "Arm", "position": [1, 0, 0], "children": [{"name": "Hand", "position": [0, 0, 2]}]}]}]}]})");
+    Transform& body = Object("/Hero/Body").GetTransform();
+    Transform& hand = Object("/Hero/Body/Arm/Hand").GetTransform();
+    engine.Step(1);
+    const glm::quat rest = body.LocalRotation();
+    (void)hand.WorldMatrix();
+    for (int i = 0; i < 8; ++i) {
+        const std::uint64_t before = body.Version();
+        const glm::vec3 bodyBefore = body.LocalPosition();
+        engine.Step(1, 0.1f);
+        EXPECT_NE(body.LocalPosition(), bodyBefore) << "frame " << i;
+        EXPECT_GT(body.Version(), before) << "frame " << i << ": the bob was not marked";
+        EXPECT_EQ(body.LocalRotation(), rest) << "frame " << i;
+        const glm::vec3 expected = hand.Position(); // from the local poses, no cache
+        const glm::vec3 got = hand.WorldMatrix()[3];
+        ExpectNear(got, expected);
+    }
+    const std::uint64_t beforeDance = body.Version();
+    AnimatorAt("/Hero").Play("Dance");
+    engine.Step(1);
+    EXPECT_GT(body.Version(), beforeDance);
+    EXPECT_NEAR(YawDegrees(body.LocalRotation()), 30.0f, 1e-3f);
+    ExpectNear(glm::vec3(hand.WorldMatrix()[3]), hand.Position());
+}
+
+// The Animator keeps its parts found between frames; a part that goes (now or at the frame's end) must drop
+// out of the pose, and a part of the same name made later is not adopted.
+TEST_F(AnimationTest, APartThatGoesIsNoLongerPosed) {
+    AddController("Hero", R"({
+      "layers": [{"name": "Base", "states": [{"name": "Swing", "clip": "Swing"}]}],
+      "clips": [{"name": "Swing", "length": 1, "loop": true, "tracks": [
+        {"path": "Body", "position": [[0, 0, 0, 0], [1, 0, 4, 0]]},
+        {"path": "Body/Arm", "position": [[0, 0, 0, 0], [1, 4, 0, 0]]}]}]})");
+    Boot(HERO_SCENE);
+    Transform& body = Object("/Hero/Body").GetTransform();
+    engine.Step(2);
+    engine.GetScene().DestroyImmediate(Object("/Hero/Body/Arm"));
+    GameObject& other = engine.GetScene().CreateObject("Arm", &body);
+    engine.Step(2);
+    EXPECT_EQ(other.GetTransform().LocalPosition(), glm::vec3(0.0f));
+    engine.GetScene().Destroy(other);
+    const glm::vec3 before = body.LocalPosition();
+    engine.Step(3);
+    EXPECT_NE(body.LocalPosition(), before) << "the body stopped with the arm";
+}
+
 } // namespace
 } // namespace tw::test

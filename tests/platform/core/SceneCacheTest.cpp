@@ -426,7 +426,137 @@ INSTANTIATE_TEST_SUITE_P(
                      p.Rotate({0, 30, 0});
                      (void)other.WorldMatrix();
                      p.SetLocalPosition({2, 0, 0});
+                 }},
+        // A change does not visit children when none was read since the last one.
+        PoseCase{"the object read again after its parent, then the grandparent moved",
+                 [](Transform& g, Transform& p, Transform& c, Transform&) {
+                     g.Translate({0, 0, 7});
+                     (void)p.WorldMatrix();
+                     (void)c.WorldMatrix();
+                     g.Translate({0, 3, 0});
+                 }},
+        PoseCase{"the parent read, then the grandparent moved, then the object read and the parent moved",
+                 [](Transform& g, Transform& p, Transform& c, Transform&) {
+                     (void)p.WorldMatrix();
+                     g.Rotate({0, 0, 20});
+                     (void)c.WorldMatrix();
+                     p.SetLocalPosition({1, 1, 1});
+                 }},
+        // Inactive objects are not marked: a hidden hat or skin costs a move nothing.
+        PoseCase{"grandparent moved while the object was inactive, then activated",
+                 [](Transform& g, Transform&, Transform& c, Transform&) {
+                     c.GetGameObject().SetActive(false);
+                     g.Translate({0, 0, 7});
+                     c.GetGameObject().SetActive(true);
+                 }},
+        PoseCase{"grandparent moved while the parent was inactive, then activated",
+                 [](Transform& g, Transform& p, Transform&, Transform&) {
+                     p.GetGameObject().SetActive(false);
+                     g.Translate({0, 0, 7});
+                     p.GetGameObject().SetActive(true);
+                 }},
+        PoseCase{"read while inactive between two moves, then activated",
+                 [](Transform& g, Transform& p, Transform& c, Transform&) {
+                     p.GetGameObject().SetActive(false);
+                     g.Translate({0, 0, 7});
+                     (void)c.WorldMatrix();
+                     g.Rotate({0, 45, 0});
+                     p.GetGameObject().SetActive(true);
+                 }},
+        PoseCase{"parent moved and read while the object stays inactive",
+                 [](Transform&, Transform& p, Transform& c, Transform&) {
+                     c.GetGameObject().SetActive(false);
+                     p.SetLocalPosition({0, 3, 0});
+                     (void)c.WorldMatrix();
+                     p.Rotate({0, 30, 0});
+                 }},
+        PoseCase{"moved out from under an inactive object that had moved",
+                 [](Transform&, Transform&, Transform& c, Transform& other) {
+                     other.GetGameObject().SetActive(false);
+                     c.SetParent(&other, false);
+                     (void)c.WorldMatrix();
+                     other.SetLocalPosition({0, 0, 4});
+                     c.SetParent(nullptr, false);
+                 }},
+        PoseCase{"a held value changed to itself, then the parent moved",
+                 [](Transform&, Transform& p, Transform& c, Transform&) {
+                     c.ChangeLocalPosition(c.LocalPosition());
+                     c.ChangeLocalRotation(c.LocalRotation());
+                     p.ChangeLocalPosition({0, 0, -2});
+                 }},
+        PoseCase{"the parent's held rotation changed to a new one",
+                 [](Transform&, Transform& p, Transform&, Transform&) {
+                     p.ChangeLocalRotation(glm::quat(0.5f, 0.5f, 0.5f, 0.5f) * 2.0f);
+                 }},
+        PoseCase{"the grandparent's held scale changed to a new one",
+                 [](Transform& g, Transform&, Transform&, Transform&) {
+                     g.ChangeLocalScale({1, 2, 1});
                  }}),
+    [](const auto& test) { return CaseName(test.param.label); });
+
+struct ChangeCase {
+    std::string label;
+    std::function<void(Transform&)> change;
+    bool marked;
+};
+
+glm::quat Turn() {
+    return glm::angleAxis(0.7f, glm::normalize(glm::vec3(1, 2, 3)));
+}
+
+class HeldValue : public SceneCache, public ::testing::WithParamInterface<ChangeCase> {};
+
+// A write of what the transform already holds is no change; anything else is, down to a zero's sign.
+TEST_P(HeldValue, MarksAChangeOnlyWhenTheBitsDiffer) {
+    Transform& x = S().CreateObject("X").GetTransform();
+    x.SetLocalPosition({1, 0, 2});
+    x.SetLocalRotation(Turn());
+    x.SetLocalScale({1, 2, 3});
+    const std::uint64_t before = x.Version();
+    const std::uint64_t moment = Transform::Clock();
+    GetParam().change(x);
+    EXPECT_EQ(x.Version() > before, GetParam().marked);
+    EXPECT_EQ(x.ChangedSince(moment), GetParam().marked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeldValue,
+    ::testing::Values(ChangeCase{"same position",
+                                 [](Transform& x) {
+                                     x.ChangeLocalPosition({1, 0, 2});
+                                 },
+                                 false},
+                      // Rotations are compared as the setter would store them, normalised.
+                      ChangeCase{"same rotation", [](Transform& x) { x.ChangeLocalRotation(Turn()); }, false},
+                      ChangeCase{"same rotation at another length",
+                                 [](Transform& x) { x.ChangeLocalRotation(Turn() * 2.0f); }, false},
+                      ChangeCase{"same scale",
+                                 [](Transform& x) {
+                                     x.ChangeLocalScale({1, 2, 3});
+                                 },
+                                 false},
+                      ChangeCase{"new position",
+                                 [](Transform& x) {
+                                     x.ChangeLocalPosition({1, 0, 2.5f});
+                                 },
+                                 true},
+                      ChangeCase{"negative zero",
+                                 [](Transform& x) {
+                                     x.ChangeLocalPosition({1, -0.0f, 2});
+                                 },
+                                 true},
+                      ChangeCase{"new rotation",
+                                 [](Transform& x) {
+                                     x.ChangeLocalRotation(glm::angleAxis(0.2f, glm::vec3(0, 1, 0)));
+                                 },
+                                 true},
+                      ChangeCase{"new scale",
+                                 [](Transform& x) {
+                                     x.ChangeLocalScale({1, 2, 4});
+                                 },
+                                 true},
+                      ChangeCase{"a plain setter with the same value",
+                                 [](Transform& x) { x.SetLocalPosition(x.LocalPosition()); }, true}),
     [](const auto& test) { return CaseName(test.param.label); });
 
 // Runs an action when it is enabled.

@@ -186,5 +186,12 @@ TEST_F(Culled, AGroupIsDecidedForTheCameraAsItStandsAfterThePhysicsSteps) {
     EXPECT_EQ(Drawn(0.0f).size(), 2u) << "no window shape: drawn unless decided away";
 }
 
+TEST_F(Culled, AWindowWiderThanTheDecisionIsDrawnWhole) {
+    Boot(Figure("WideRight", R"("position": [75, 0, 0])", 0.5f));
+    EXPECT_FALSE(Group("/WideRight").IsVisible()) << "past the widest view culling allows for";
+    EXPECT_EQ(Drawn(ViewCulling::CULLING_ASPECT).size(), 0u);
+    EXPECT_EQ(Drawn(8.0f).size(), 2u);
+}
+
 } // namespace
 } // namespace tw::test
