@@ -14,7 +14,7 @@ void BoxCollider::SetSize(glm::vec3 size) {
     SizeChanged();
 }
 
-Collider::ScaledShape BoxCollider::Scaled(glm::vec3 lossyScale) const {
+Collider::ScaledShape BoxCollider::Scaled(const glm::vec3& lossyScale) const {
     ScaledShape s;
     s.halfExtents = glm::abs(m_Size * lossyScale) * 0.5f;
     return s;

@@ -16,7 +16,7 @@ public:
     void SetSize(glm::vec3 size);
 
 protected:
-    ScaledShape Scaled(glm::vec3 lossyScale) const override;
+    ScaledShape Scaled(const glm::vec3& lossyScale) const override;
 };
 
 } // namespace tw

@@ -5,7 +5,8 @@
 
 namespace tw {
 
-void ScaleCapsule(float radius, float height, glm::vec3 lossyScale, float& scaledRadius, float& halfHeight) {
+void ScaleCapsule(float radius, float height, const glm::vec3& lossyScale, float& scaledRadius,
+                  float& halfHeight) {
     scaledRadius = std::abs(radius) * std::max(std::abs(lossyScale.x), std::abs(lossyScale.z));
     const float scaledHeight = std::abs(height * lossyScale.y);
     halfHeight = std::max(0.0f, scaledHeight * 0.5f - scaledRadius);
@@ -27,7 +28,7 @@ void CapsuleCollider::SetHeight(float height) {
     SizeChanged();
 }
 
-Collider::ScaledShape CapsuleCollider::Scaled(glm::vec3 lossyScale) const {
+Collider::ScaledShape CapsuleCollider::Scaled(const glm::vec3& lossyScale) const {
     ScaledShape s;
     ScaleCapsule(m_Radius, m_Height, lossyScale, s.radius, s.halfHeight);
     return s;

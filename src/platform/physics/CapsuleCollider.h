@@ -18,10 +18,11 @@ public:
     void SetHeight(float height);
 
 protected:
-    ScaledShape Scaled(glm::vec3 lossyScale) const override;
+    ScaledShape Scaled(const glm::vec3& lossyScale) const override;
 };
 
 // The capsule of a radius and an end-to-end height under a lossy scale; shared with the mover.
-void ScaleCapsule(float radius, float height, glm::vec3 lossyScale, float& scaledRadius, float& halfHeight);
+void ScaleCapsule(float radius, float height, const glm::vec3& lossyScale, float& scaledRadius,
+                  float& halfHeight);
 
 } // namespace tw

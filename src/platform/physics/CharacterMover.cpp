@@ -40,7 +40,7 @@ void CharacterMover::SetHeight(float height) {
     SizeChanged();
 }
 
-Collider::ScaledShape CharacterMover::Scaled(glm::vec3 lossyScale) const {
+Collider::ScaledShape CharacterMover::Scaled(const glm::vec3& lossyScale) const {
     ScaledShape s;
     ScaleCapsule(m_Radius, m_Height, lossyScale, s.radius, s.halfHeight);
     s.upright = true;

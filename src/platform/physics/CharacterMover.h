@@ -48,7 +48,7 @@ public:
     void SetHeight(float height);
 
 protected:
-    ScaledShape Scaled(glm::vec3 lossyScale) const override;
+    ScaledShape Scaled(const glm::vec3& lossyScale) const override;
 
 private:
     bool m_Grounded = false;

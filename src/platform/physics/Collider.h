@@ -63,7 +63,7 @@ protected:
         float halfHeight = 0.0f;     // capsule: half its inner segment
         bool upright = false;        // a capsule along world y whatever the object's rotation
     };
-    virtual ScaledShape Scaled(glm::vec3 lossyScale) const = 0;
+    virtual ScaledShape Scaled(const glm::vec3& lossyScale) const = 0;
     // Applies a changed size at once (otherwise it is picked up at the next physics step).
     void SizeChanged();
 

@@ -95,7 +95,7 @@ int PhysicsWorld::UpdateVolume(Collider& c) {
         s.worldScale = scale;
     }
     const Collider::ScaledShape shape = c.Scaled(scale);
-    const ShapeKind kind = c.Kind();
+    const ShapeKind kind = s.kind;
     glm::vec3 size(0.0f);
     switch (kind) {
     case ShapeKind::Box:
@@ -233,13 +233,17 @@ void PhysicsWorld::PlaceStandalone(Collider& c, bool adding) {
         return;
     }
     // The pose from the volume (its axes are the rotation's columns), and the broad phase bounds from the
-    // volume too, grown by Bullet's contact threshold as its own update would.
+    // volume too, grown by Bullet's contact threshold as its own update would. A trigger's object is only
+    // its broad phase leaf (overlaps and queries go by the volume, Bullet runs no narrow phase for it, sweeps
+    // pass it by): its pose in Bullet stays as it was placed.
     btCollisionObject& o = *s.object;
     const Volume& v = s.volume;
-    o.setWorldTransform(
-        btTransform(btMatrix3x3(v.axes[0].x, v.axes[1].x, v.axes[2].x, v.axes[0].y, v.axes[1].y, v.axes[2].y,
-                                v.axes[0].z, v.axes[1].z, v.axes[2].z),
-                    ToBt(v.center)));
+    if (!s.trigger) {
+        o.setWorldTransform(
+            btTransform(btMatrix3x3(v.axes[0].x, v.axes[1].x, v.axes[2].x, v.axes[0].y, v.axes[1].y,
+                                    v.axes[2].y, v.axes[0].z, v.axes[1].z, v.axes[2].z),
+                        ToBt(v.center)));
+    }
     glm::vec3 min;
     glm::vec3 max;
     Bounds(v, min, max);
@@ -639,7 +643,8 @@ void PhysicsWorld::SyncBeforeStep() {
             continue;
         }
         const GameObject& o = c->GetGameObject();
-        if (o.Layer() != s.layer || c->IsTrigger() != s.trigger || o.GetTransform().Parent() != s.parent) {
+        if (o.Layer() != s.layer || (c->m_IsTrigger && !s.mover) != s.trigger ||
+            o.GetTransform().Parent() != s.parent) {
             m_Replace.push_back(c);
             continue;
         }
@@ -653,7 +658,7 @@ void PhysicsWorld::SyncBeforeStep() {
         if (changes == 0) {
             continue;
         }
-        if ((changes & MOVED) != 0 && !s.trigger && !s.kinematic && !c->IsMover() && s.inWorld) {
+        if ((changes & MOVED) != 0 && !s.trigger && !s.kinematic && !s.mover && s.inWorld) {
             // A solid collider moved by its transform: from now on it wakes the bodies it meets.
             s.kinematic = true;
             s.object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT);

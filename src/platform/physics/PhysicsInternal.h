@@ -66,6 +66,9 @@ struct ColliderState {
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
     int layer = 0;
     bool trigger = false;
+    // What the collider's class makes it, kept here so that the per-step sync asks no virtual function.
+    ShapeKind kind = ShapeKind::Sphere;
+    bool mover = false;
     const void* parent = nullptr;  // the object's parent transform when placed
     Rigidbody* followed = nullptr; // the body whose object this trigger follows
     // The world pose of the object as last worked out, and when (Transform::Clock): while no transform at

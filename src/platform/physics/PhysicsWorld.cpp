@@ -187,6 +187,8 @@ void PhysicsWorld::AddCollider(Collider& c) {
     if (c.m_State == nullptr) {
         c.m_State = std::make_unique<ColliderState>();
     }
+    c.m_State->kind = c.Kind();
+    c.m_State->mover = c.IsMover();
     Place(c);
     if (c.IsMover()) {
         ReplaceOwnedBy(c.GetGameObject(), true);

@@ -21,7 +21,7 @@ float SphereCollider::EffectiveRadius() const {
     return Scaled(GetTransform().LossyScale()).radius;
 }
 
-Collider::ScaledShape SphereCollider::Scaled(glm::vec3 lossyScale) const {
+Collider::ScaledShape SphereCollider::Scaled(const glm::vec3& lossyScale) const {
     ScaledShape s;
     const float scale = std::max({std::abs(lossyScale.x), std::abs(lossyScale.y), std::abs(lossyScale.z)});
     s.radius = std::abs(m_Radius) * scale;

@@ -19,7 +19,7 @@ public:
     float EffectiveRadius() const;
 
 protected:
-    ScaledShape Scaled(glm::vec3 lossyScale) const override;
+    ScaledShape Scaled(const glm::vec3& lossyScale) const override;
 };
 
 } // namespace tw
