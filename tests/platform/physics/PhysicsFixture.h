@@ -12,6 +12,7 @@
 #include "support/TestEngine.h"
 
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -157,6 +158,15 @@ protected:
 };
 
 using Lines = std::vector<std::string>;
+
+// The expected log lines of several happenings, one after the other.
+inline Lines Join(std::initializer_list<Lines> parts) {
+    Lines all;
+    for (const Lines& p : parts) {
+        all.insert(all.end(), p.begin(), p.end());
+    }
+    return all;
+}
 
 } // namespace tw::test
 

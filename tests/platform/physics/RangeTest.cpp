@@ -25,14 +25,6 @@ constexpr std::string_view HERO_AND_ENEMY = R"({"objects": [
 const Lines MET = {"Range.Enter(Enemy)", "Enemy.Enter(Range)"};
 const Lines LEFT = {"Range.Exit(Enemy)", "Enemy.Exit(Range)"};
 
-Lines Join(std::initializer_list<Lines> parts) {
-    Lines all;
-    for (const Lines& p : parts) {
-        all.insert(all.end(), p.begin(), p.end());
-    }
-    return all;
-}
-
 // Far enough for the range to leave its broad phase leaf a few times over, with no enemy about.
 void Stroll(PhysicsScene& s, float dx, int steps = 15) {
     for (int i = 0; i < steps; ++i) {

@@ -17,14 +17,6 @@ constexpr std::string_view ZONE_AND_HERO = R"({"objects": [
 const Lines ENTER = {"Zone.Enter(Hero)", "Hero.Enter(Zone)"};
 const Lines EXIT = {"Zone.Exit(Hero)", "Hero.Exit(Zone)"};
 
-Lines Join(std::initializer_list<Lines> parts) {
-    Lines all;
-    for (const Lines& p : parts) {
-        all.insert(all.end(), p.begin(), p.end());
-    }
-    return all;
-}
-
 struct TriggerCase {
     const char* name;
     std::function<void(PhysicsScene&)> run;
