@@ -4,6 +4,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/GameState.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/services/Analytics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +27,8 @@ constexpr const char* GATE = R"(
      {"type": "BoxCollider", "m_IsTrigger": true, "m_Size": [4, 3, 6]}],
    "children": [
      {"name": "Doorway", "components": [{"type": "BoxCollider", "m_Size": [4, 3, 0.4]}]},
-     {"name": "Doors"}, {"name": "Zone"}, {"name": "Arrow", "active": false}, {"name": "Info"}]})";
+     {"name": "Doors"}, {"name": "Zone"}, {"name": "Arrow", "active": false}, {"name": "Info"}]},
+  {"name": "Analytics", "components": [{"type": "AnalitycsController"}]})";
 
 class Gate : public ::testing::Test {
 protected:
@@ -37,6 +39,14 @@ protected:
     // The leader stands at that z on the gate's line.
     void LeaderAt(float z) { b.f.At(0).SetPosition({0, 0, z}); }
     GameState State() { return b.f.Game().m_CurrentGameState; }
+    // Every battle that begins reports its start to the analytics service once.
+    int BattlesBegun() {
+        int n = 0;
+        for (const tw::AnalyticsEvent& e : b.f.t.service.events) {
+            n += e.kind == tw::AnalyticsEventKind::Progression && e.status == 1 ? 1 : 0;
+        }
+        return n;
+    }
 
     BattleFixture b;
 };
@@ -94,6 +104,7 @@ TEST_F(Gate, StartsExactlyOneBattle) {
     LeaderAt(57);
     Controller().OpenGate(false);
     ASSERT_EQ(State(), GameState::Battle);
+    EXPECT_EQ(BattlesBegun(), 1);
     // Walking back in and out during the battle changes nothing.
     LeaderAt(55);
     Controller().OpenGate(true);
@@ -109,6 +120,7 @@ TEST_F(Gate, StartsExactlyOneBattle) {
     LeaderAt(57);
     Controller().OpenGate(false);
     EXPECT_EQ(State(), GameState::BattleEnd);
+    EXPECT_EQ(BattlesBegun(), 1);
 }
 
 TEST_F(Gate, ShowHidesTheTriggerItsMarkingAndTheInfo) {
