@@ -1,8 +1,10 @@
+#include "game/GameContentChecks.h"
 #include "game/battle/BattleFixture.h"
 #include "game/battle/CannonController.h"
 #include "game/battle/GateController.h"
 #include "game/core/GameManager.h"
 #include "game/core/GameState.h"
+#include "platform/core/Reflection.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/services/Analytics.h"
 
@@ -222,5 +224,52 @@ TEST_F(Cannons, ThrowAFreshRecruitAlongTheMuzzleWithTheMuzzleEffect) {
     EXPECT_EQ(CountNamed(b.Scene(), "Puff"), 0) << "the muzzle effect lasts its lifetime";
     EXPECT_EQ(CountNamed(b.Scene(), "Recruit"), 1);
 }
+
+struct CannonData {
+    const char* name;
+    bool inTemplate;
+    float minRate;
+    float maxRate;
+    bool refused;
+};
+
+class CannonRates : public ::testing::TestWithParam<CannonData> {};
+
+TEST_P(CannonRates, AMinimumWaitAboveTheMaximumIsRefusedNamingTheFileObjectAndMember) {
+    const CannonData& c = GetParam();
+    battle_test::RegisterBattleTestTypes();
+    tw::test::TestEngine t;
+    const std::string cannon =
+        R"({"name": "CannonA", "components": [{"type": "CannonController", "m_MinFireRate": )" +
+        std::to_string(c.minRate) + R"(, "m_MaxFireRate": )" + std::to_string(c.maxRate) + "}]}";
+    if (c.inTemplate) {
+        t.Content().AddTemplateText("Cannon", cannon, "Cannon.json");
+        t.Content().AddSceneText(R"({"objects": []})", "Field.json");
+    } else {
+        t.Content().AddSceneText(R"({"objects": [{"name": "Field", "children": [)" + cannon + "]}]}",
+                                 "Field.json");
+    }
+    t.Content().Resolve();
+    if (!c.refused) {
+        EXPECT_NO_THROW(ValidateGameContent(t.Content()));
+        return;
+    }
+    try {
+        ValidateGameContent(t.Content());
+        FAIL() << "no error";
+    } catch (const tw::SceneDataError& e) {
+        EXPECT_EQ(e.File(), c.inTemplate ? "Cannon.json" : "Field.json");
+        EXPECT_EQ(e.ObjectPath(),
+                  c.inTemplate ? "/Cannon" : "/Field/CannonA"); // a template is named as stored
+        EXPECT_EQ(e.Field(), "CannonController.m_MinFireRate");
+        EXPECT_NE(std::string(e.what()).find("m_MaxFireRate"), std::string::npos) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cannons, CannonRates,
+                         ::testing::Values(CannonData{"UpsideDownInTheScene", false, 5.0f, 2.0f, true},
+                                           CannonData{"UpsideDownInATemplate", true, 3.0f, 1.0f, true},
+                                           CannonData{"EqualRatesAreOne", false, 2.0f, 2.0f, false}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace
