@@ -7,6 +7,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/physics/Rigidbody.h"
+#include "support/Checked.h"
 
 #include <cmath>
 #include <glm/geometric.hpp>
@@ -209,10 +210,11 @@ TEST_F(Combat, ADeathLeavesItsEffectAFallingBodyPushedAwayForFiveSecondsAndOnePu
         body = object->Name() == "Body" ? object.get() : body;
         smoke = object->Name() == "Smoke" ? object.get() : smoke;
     }
-    EXPECT_LT(glm::distance(smoke->GetTransform().Position(), at), 1e-4f);
-    EXPECT_LT(glm::distance(body->GetTransform().Position(), at), 1e-4f);
+    EXPECT_LT(glm::distance(tw::test::Must(smoke, "the effect").GetTransform().Position(), at), 1e-4f);
+    EXPECT_LT(glm::distance(tw::test::Must(body, "the body").GetTransform().Position(), at), 1e-4f);
     // The push is the blow's direction times the force range (mass 1).
-    const glm::vec3 v = body->GetComponent<tw::Rigidbody>()->Velocity();
+    const glm::vec3 v =
+        tw::test::Must(body->GetComponent<tw::Rigidbody>(), "the body's rigid body").Velocity();
     EXPECT_NEAR(v.x, 0.0f, 1e-4f);
     EXPECT_NEAR(v.y, 0.6f, 1e-4f);
     EXPECT_NEAR(v.z, -2.0f, 1e-4f);
