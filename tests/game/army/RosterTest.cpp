@@ -265,6 +265,22 @@ TEST(Roster, RemovingCountsDownAndKeepsTheBags) {
     EXPECT_EQ(PlayerData::m_Player->m_SnakeCount, 4);
 }
 
+TEST(Roster, LossesBringTheBagCountDownToTheArmyOnlyWhenItWouldPassIt) {
+    ArmyFixture f;
+    ArmySetup s;
+    s.storedBags = 4;
+    f.Launch(s);
+    f.Army().RemoveBodyPart(&f.Char(0));
+    EXPECT_EQ(f.Army().m_ResourceBagCount, 4);
+    EXPECT_EQ(f.StoredBags(), 4);
+    f.Army().RemoveBodyPart(&f.Char(0));
+    f.Army().RemoveBodyPart(&f.Char(0));
+    // Two characters left: the count, stored at once, is never above the army that carries the bags.
+    EXPECT_EQ(PlayerData::m_Player->m_SnakeCount, 2);
+    EXPECT_EQ(f.Army().m_ResourceBagCount, 2);
+    EXPECT_EQ(f.StoredBags(), 2);
+}
+
 TEST(Roster, TheLastOneRemovedEndsThePhaseLostEvenAtHome) {
     ArmyFixture f;
     ArmySetup s;
