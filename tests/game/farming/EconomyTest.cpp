@@ -251,6 +251,16 @@ TEST_F(Economy, ACapacityPurchaseCarriesTheAmountOverAlsoAcrossARelaunch) {
     EXPECT_LT(Wood().GetCurrentWoodAmount(), 116.0f);
 }
 
+TEST_F(Economy, ACapacityPurchaseCarriesOverOnlyTheWholeUnitsGathered) {
+    Launch(2, 0); // 2 x 1.5 x 1.5 = 4.5 a second
+    Run(3.25);
+    ASSERT_FLOAT_EQ(Wood().GetCurrentWoodAmount(), 13.5f);
+    f.Record().m_MainBaseCapacityLvl = 1;
+    Base().ResetPickupTimerAfterUpgrade();
+    EXPECT_EQ(Base().m_LeftOverWood, 13) << "the half unit goes";
+    EXPECT_EQ(f.t.Settings().GetInt(MainBaseController::LEFT_OVER_WOOD_SAVE_KEY, -1), 13);
+}
+
 TEST_F(Economy, CollectingTwelvePointSevenGivesTwelveAndTheBagsAndANewPeriod) {
     Launch(1, 0);
     Run(0.5);
