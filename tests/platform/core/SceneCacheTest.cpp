@@ -653,7 +653,9 @@ TEST_F(SceneCache, LookupsByABaseClassSeeItsSubclassesAsTheyComeAndGo) {
     c.SetActive(false);
     Frame();
     EXPECT_EQ(names(), "CA");
-    EXPECT_EQ(S().FindObjectOfType<PrivateUpdater>()->GetGameObject().Name(), "A");
+    const PrivateUpdater* first = S().FindObjectOfType<PrivateUpdater>();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(&first->GetGameObject(), &a);
     EXPECT_EQ(S().FindObjectOfType<InheritsUpdate>(), nullptr); // C's is inactive
 }
 
