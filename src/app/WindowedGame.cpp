@@ -25,6 +25,8 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace tw {
 namespace {
@@ -169,7 +171,7 @@ int RunWindowed(SessionOptions sessionOptions, const WindowOptions& options) {
     FrameMeter meter;
     Ref<UIButton> heldButton;
     JoystickVisual joystickVisual;
-    std::string notice;
+    std::vector<std::string> notice;
     double noticeSeconds = 0.0;
     long frames = 0;
 
@@ -196,7 +198,7 @@ int RunWindowed(SessionOptions sessionOptions, const WindowOptions& options) {
             viewer->AppendOverlay(layout.DesignSize(), ui);
         }
         if (noticeSeconds > 0.0) {
-            AppendBanner(notice, layout.DesignSize(), ui, viewer ? 60.0f : 10.0f);
+            AppendBanner(notice, layout.DesignSize().y - 150.0f, layout.DesignSize(), ui);
         }
         if (show) {
             uiRenderer.Render(ui, drawable);
@@ -366,8 +368,13 @@ int RunWindowed(SessionOptions sessionOptions, const WindowOptions& options) {
             facts.seed = sessionOptions.seed;
             facts.frames = frames;
             const auto dir = WriteBugReport(sessionOptions.dataDir, recorder.get(), facts);
-            notice = dir ? "Bug report saved to " + dir->string()
-                         : std::string("The bug report could not be saved");
+            // Where it went, within the data folder the README names.
+            if (dir) {
+                notice = {"Bug report saved in the data folder:",
+                          std::filesystem::relative(*dir, sessionOptions.dataDir).string()};
+            } else {
+                notice = {"The bug report could not be saved (see the log)"};
+            }
             noticeSeconds = 6.0;
         }
         // The CPU's part of the frame: the game, the drawing commands and the screenshot, not the wait for

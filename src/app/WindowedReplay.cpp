@@ -5,14 +5,19 @@
 
 namespace tw {
 
-void AppendBanner(const std::string& text, glm::vec2 design, UiDrawData& ui, float top) {
-    const UiRect rect{{10.0f, top}, {design.x - 10.0f, top + 44.0f}};
-    ui.commands.emplace_back(UiRoundedRectCmd{rect, {0.05f, 0.08f, 0.12f, 0.7f}, 12.0f});
-    UiTextCmd line;
-    line.runs = {TextRun{text, {1.0f, 0.95f, 0.7f, 1.0f}}};
-    line.fontSize = 20.0f;
-    line.rect = rect;
-    ui.commands.emplace_back(std::move(line));
+void AppendBanner(std::span<const std::string> lines, float top, glm::vec2 design, UiDrawData& ui) {
+    constexpr float LINE = 26.0f;
+    const UiRect rect{{10.0f, top},
+                      {design.x - 10.0f, top + 12.0f + LINE * static_cast<float>(lines.size())}};
+    ui.commands.emplace_back(UiRoundedRectCmd{rect, {0.05f, 0.08f, 0.12f, 0.75f}, 12.0f});
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        UiTextCmd line;
+        line.runs = {TextRun{lines[i], {1.0f, 0.95f, 0.7f, 1.0f}}};
+        line.fontSize = 19.0f;
+        const float y = top + 6.0f + LINE * static_cast<float>(i);
+        line.rect = {{rect.min.x, y}, {rect.max.x, y + LINE}};
+        ui.commands.emplace_back(std::move(line));
+    }
 }
 
 void ReplayViewer::Keys(const BackendInput& input) {
@@ -59,7 +64,8 @@ void ReplayViewer::AppendOverlay(glm::vec2 design, UiDrawData& ui) const {
         std::snprintf(text, sizeof text, "Replay %dx  %.1f s%s   space: pause  1-4: speed", m_Speed,
                       r.Seconds(), m_Paused ? "  (paused)" : "");
     }
-    AppendBanner(text, design, ui);
+    const std::string line = text;
+    AppendBanner({&line, 1}, design.y - 60.0f, design, ui);
 }
 
 } // namespace tw

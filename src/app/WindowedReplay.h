@@ -5,6 +5,7 @@
 #include "platform/render/UiDrawData.h"
 
 #include <memory>
+#include <span>
 #include <string>
 
 namespace tw {
@@ -30,7 +31,8 @@ private:
     bool m_Ended = false;
 };
 
-// A line of text over a dark band at the top of the screen (the replay's state, where a bug report went).
-void AppendBanner(const std::string& text, glm::vec2 design, UiDrawData& ui, float top = 10.0f);
+// Lines of text over a dark band across the screen from top (design pixels) down: the replay's state, where
+// a bug report went.
+void AppendBanner(std::span<const std::string> lines, float top, glm::vec2 design, UiDrawData& ui);
 
 } // namespace tw
