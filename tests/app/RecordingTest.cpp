@@ -32,10 +32,9 @@ RecordingHeader SomeHeader(UtcTime clock = UtcTime::FromCivil(2026, 5, 1, 12, 0,
 }
 
 std::vector<std::byte> FileBytes(const std::filesystem::path& file) {
+    std::vector<std::byte> bytes(std::filesystem::file_size(file));
     std::ifstream in(file, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::byte> bytes(text.size());
-    std::memcpy(bytes.data(), text.data(), text.size());
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return bytes;
 }
 
