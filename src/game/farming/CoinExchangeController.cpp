@@ -2,6 +2,7 @@
 
 #include "game/army/PlayerController.h"
 #include "game/core/PlayerData.h"
+#include "game/core/Saturating.h"
 #include "game/core/Vibration.h"
 #include "game/farming/GainsText.h"
 #include "game/presentation/GameUIController.h"
@@ -39,7 +40,7 @@ void CoinExchangeController::Update() {
     }
     const tw::InputState* input = GetEngine().GetServices().input;
     if (input != nullptr && input->KeyHeld(tw::Key::C)) {
-        PlayerData::m_Player->m_CoinCount += 100;
+        PlayerData::m_Player->m_CoinCount = SaturatingAdd(PlayerData::m_Player->m_CoinCount, 100);
     }
 }
 
@@ -67,8 +68,9 @@ void CoinExchangeController::DoExchange() {
         return;
     }
     Player& record = *PlayerData::m_Player;
-    record.m_CoinCount += _AmountToAdd;
-    record.m_TempResources = std::max(0, record.m_TempResources - _AmountToAdd * m_ResourcePerGold);
+    record.m_CoinCount = SaturatingAdd(record.m_CoinCount, _AmountToAdd);
+    record.m_TempResources =
+        std::max(0, SaturatingAdd(record.m_TempResources, -SaturatingMul(_AmountToAdd, m_ResourcePerGold)));
     CreateFlyingBag();
     if (GameUIController* ui = GameUIController::instance.Get()) {
         ui->UpdateCoinsCount();

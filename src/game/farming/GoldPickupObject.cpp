@@ -4,6 +4,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/GameState.h"
 #include "game/core/PlayerData.h"
+#include "game/core/Saturating.h"
 #include "game/core/Vibration.h"
 #include "game/farming/GainsText.h"
 #include "game/farming/ObjectPoolController.h"
@@ -52,7 +53,7 @@ tw::Routine GoldPickupObject::LerpToPlayer() {
     }
     ShowGainsText(&GameUIController::m_PFGoldGainTxt, transform.Position(), m_AmountToAdd);
     if (PlayerData::m_Player) {
-        PlayerData::m_Player->m_CoinCount += m_AmountToAdd;
+        PlayerData::m_Player->m_CoinCount = SaturatingAdd(PlayerData::m_Player->m_CoinCount, m_AmountToAdd);
     }
     if (GameUIController* ui = GameUIController::instance.Get()) {
         ui->UpdateCoinsCount();

@@ -4,6 +4,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/GameState.h"
 #include "game/core/PlayerData.h"
+#include "game/core/Saturating.h"
 #include "game/farming/GainsText.h"
 #include "game/farming/MainBaseController.h"
 #include "game/presentation/GameUIController.h"
@@ -72,7 +73,8 @@ void WoodPickupObject::OnObjectPickup() {
     // Cut toward zero: 12.7 gives 12.
     const int amount = static_cast<int>(_CurrentWoodAmount);
     if (PlayerData::m_Player) {
-        PlayerData::m_Player->m_ResourcesCount += amount;
+        PlayerData::m_Player->m_ResourcesCount =
+            SaturatingAdd(PlayerData::m_Player->m_ResourcesCount, amount);
     }
     if (GameUIController* ui = GameUIController::instance.Get()) {
         ui->UpdateResourcesCount();

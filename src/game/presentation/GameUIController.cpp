@@ -6,6 +6,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/GameProps.h"
 #include "game/core/PlayerData.h"
+#include "game/core/Saturating.h"
 #include "game/core/Vibration.h"
 #include "game/farming/FarmLvlUpgrade.h"
 #include "game/upgrades/ArmyBarracksController.h"
@@ -173,7 +174,7 @@ void GameUIController::ShowGameWon(int _BattleNumber, int _Reward) {
     }
     if (PlayerData::m_Player) {
         // Stored with the record at the next save: going home saves.
-        PlayerData::m_Player->m_CoinCount += _Reward;
+        PlayerData::m_Player->m_CoinCount = SaturatingAdd(PlayerData::m_Player->m_CoinCount, _Reward);
     }
     UpdateCoinsCount();
 }
