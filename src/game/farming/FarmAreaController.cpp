@@ -60,8 +60,8 @@ void FarmAreaController::Update() {
 }
 
 void FarmAreaController::InitUnlockPrice(int price) {
-    // A key stored with the other kind reads as the default, the same as no key.
-    m_CurrentUnlockPrice = GetEngine().Settings().GetInt(PLAYER_PREFS_KEY_PRICE(), price);
+    // What is left to pay is never below nothing nor above the whole price.
+    m_CurrentUnlockPrice = PlayerData::StoredInt(PLAYER_PREFS_KEY_PRICE(), price, 0, std::max(0, price));
     if (m_FarmUnlockUI || !m_PF_FarmUnlockInfo) {
         return;
     }

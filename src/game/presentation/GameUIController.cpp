@@ -7,6 +7,7 @@
 #include "game/core/GameProps.h"
 #include "game/core/PlayerData.h"
 #include "game/core/Vibration.h"
+#include "game/core/Wallet.h"
 #include "game/farming/FarmLvlUpgrade.h"
 #include "game/upgrades/ArmyBarracksController.h"
 #include "game/upgrades/MainBaseUpgrade.h"
@@ -99,6 +100,18 @@ bool InBattle() {
 void GameUIController::Awake() {
     instance = this;
     m_AudioMixer = GetEngine().GetServices().audioMixer;
+    const tw::Ref<GameUIController> self(this);
+    m_WalletSubscription = Wallet::m_Changed.Subscribe([self] {
+        if (GameUIController* ui = self.Get()) {
+            ui->UpdateCoinsCount();
+            ui->UpdateResourcesCount();
+        }
+    });
+}
+
+void GameUIController::OnDestroy() {
+    Wallet::m_Changed.Unsubscribe(m_WalletSubscription);
+    m_WalletSubscription = 0;
 }
 
 void GameUIController::Start() {
@@ -170,11 +183,8 @@ void GameUIController::ShowGameWon(int _BattleNumber, int _Reward) {
         SetDescendantText(*panel, "Title", "Battle " + tw::FormatInt(_BattleNumber) + " Won!");
         SetDescendantText(*panel, "Text_Reward", "+" + tw::FormatInt(_Reward));
     }
-    if (PlayerData::m_Player) {
-        // Stored with the record at the next save: going home saves.
-        PlayerData::m_Player->m_CoinCount += _Reward;
-    }
-    UpdateCoinsCount();
+    // Stored with the record at the next save: going home saves.
+    Wallet::EarnCoins(_Reward);
 }
 
 void GameUIController::ShowGameOver() {

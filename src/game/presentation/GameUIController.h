@@ -56,6 +56,7 @@ public:
     tw::Ref<tw::Canvas> m_IndicatorWorldParent;
     // The platform's mixer; its "SFXVolume" mutes the sound effects.
     tw::IAudioMixer* m_AudioMixer = nullptr;
+    int m_WalletSubscription = 0;
     // The army counter over the leader; the army points it at its leader and updates it.
     tw::Ref<UI_PlayerCounter> m_PlayerCounter;
     tw::Ref<MainBaseUpgrade> m_MainBaseUpgrade;
@@ -82,6 +83,7 @@ public:
 
     void Awake() override;
     void Start() override;
+    void OnDestroy() override;
     void Update() override;
 
     void UpdateCoinsCount();
