@@ -148,6 +148,9 @@ EconomyFigures EconomyLog::Figures(double endTime) const {
         f.worstWindowCropShare = any ? std::min(f.worstWindowCropShare, share) : share;
         any = true;
     }
+    if (!any) {
+        f.worstWindowCropShare = f.cropShare; // a run too short for a stretch of its own
+    }
     f.purchases = static_cast<int>(m_Purchases.size());
     std::vector<double> gaps;
     Purchase since{0.0, 0.0};

@@ -37,7 +37,7 @@ struct EconomyFigures {
     // Of the material picked up, the part the crops brought, in 0..1 (0 when nothing was picked up).
     double cropShare = 0.0;
     // The lowest crop share of any 20-minute stretch from the start (a last, shorter stretch counts when it
-    // is at least half as long); 0 when no stretch had material.
+    // is at least half as long); the whole run's share when the run is shorter than that.
     double worstWindowCropShare = 0.0;
     int purchases = 0; // moments at which something was bought (several in one frame count once)
     // Between the start, every purchase and the end of the run: the longest and the median wait.

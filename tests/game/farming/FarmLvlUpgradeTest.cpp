@@ -118,13 +118,13 @@ TEST_F(FarmPanel, AtTheEndOfEveryShippedTierTheBonusIsThatOfTheNextTiersCrop) {
     ASSERT_GE(tiers, 2u);
     for (std::size_t i = 0; i + 1 < tiers; ++i) {
         const int level = static_cast<int>(i + 1) * tier - 1;
-        const FarmController* crop = plot.m_PFFarms[i].Get();
-        const FarmController* nextCrop = plot.m_PFFarms[i + 1].Get();
-        ASSERT_TRUE(crop != nullptr && nextCrop != nullptr && crop->m_PickupObject &&
-                    nextCrop->m_PickupObject);
+        const MaterialPickupObject& material =
+            tw::test::Must(tw::test::Must(plot.m_PFFarms[i].Get(), "crop").m_PickupObject.Get(), "material");
+        const MaterialPickupObject& nextMaterial = tw::test::Must(
+            tw::test::Must(plot.m_PFFarms[i + 1].Get(), "next crop").m_PickupObject.Get(), "next material");
         const int best = GameProps::CalculateProgressiveInt(
-            crop->m_PickupObject.Get()->m_AmountToAdd, plot.m_ResourceAmountMultiplier, tier - 1, 0, false);
-        const int first = nextCrop->m_PickupObject.Get()->m_AmountToAdd;
+            material.m_AmountToAdd, plot.m_ResourceAmountMultiplier, tier - 1, 0, false);
+        const int first = nextMaterial.m_AmountToAdd;
         EXPECT_GT(first, best) << "tier " << i + 1 << "'s crop pays less than tier " << i << "'s best";
         PlayerData::m_Player->m_FarmLvl = level;
         panel->ShowUpgradePanel(true);
