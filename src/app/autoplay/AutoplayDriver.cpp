@@ -222,6 +222,7 @@ void AutoplayDriver::Observe() {
     m_Eyes.Look(GetEngine(), m_Time, m_View);
     m_View.battlesWon = m_Won;
     m_View.battlesLost = m_Lost;
+    m_Battles.Watch(m_Time, m_View.state, m_View.battle);
 }
 
 bool AutoplayDriver::HandleScreens() {
@@ -250,6 +251,17 @@ bool AutoplayDriver::HandleScreens() {
     }
     if (m_Time - m_ScreenSince < TAP_DELAY) {
         return true;
+    }
+    if (screen == WON_PANEL || screen == LOST_PANEL) {
+        const bool won = screen == WON_PANEL;
+        m_Battles.Result(won);
+        if (!m_Battles.Records().empty()) {
+            const BattleRecord& r = m_Battles.Records().back();
+            char text[160];
+            std::snprintf(text, sizeof text, "autoplay %.0f s: battle %d %s after %.0f s", m_Time, r.number,
+                          won ? "won" : "lost", r.length);
+            LogDebug(text);
+        }
     }
     if (screen == WON_PANEL) {
         ++m_Won;
@@ -654,6 +666,7 @@ void AutoplayDriver::WriteSummary(std::ostream& out, double wallSeconds) {
         << Seconds(m_Log->First("harvest")) << ", first hand-in " << Seconds(m_Log->First("hand-in"))
         << ", first battle won " << Seconds(m_Log->First("won")) << ", first farm tier change "
         << Seconds(m_Log->First("farm-tier")) << "\n";
+    out << "  " << m_Battles.Summary() << "\n";
 }
 
 int AutoplayDriver::Run(std::ostream& out, std::ostream& err) {

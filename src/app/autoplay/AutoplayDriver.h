@@ -2,6 +2,7 @@
 
 #include "app/autoplay/AutoplayEyes.h"
 #include "app/autoplay/AutoplayPolicy.h"
+#include "app/autoplay/BattleTally.h"
 #include "app/autoplay/EconomyLog.h"
 #include "app/autoplay/Navigator.h"
 #include "app/session/GameSession.h"
@@ -101,6 +102,7 @@ private:
     int m_FromBase = 0;
     int m_LastProduce = 0; // the amount on the main base's produce last frame
     int m_Harvested = 0;
+    BattleTally m_Battles;
     int m_Won = 0;
     int m_Lost = 0;
     int m_LastMaterial = 0;

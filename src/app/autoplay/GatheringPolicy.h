@@ -46,5 +46,6 @@ private:
 
 std::unique_ptr<AutoplayPolicy> MakeGreedyPolicy();
 std::unique_ptr<AutoplayPolicy> MakeArmyFirstPolicy();
+std::unique_ptr<AutoplayPolicy> MakePassivePolicy();
 
 } // namespace tw::autoplay

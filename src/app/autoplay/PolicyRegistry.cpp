@@ -10,6 +10,7 @@ const PolicyEntry POLICIES[] = {
     {"greedy", "buys the cheapest thing it can afford as soon as it can", MakeGreedyPolicy},
     {"army-first", "favours the barracks: saves for the army, fights as soon as it is full",
      MakeArmyFirstPolicy},
+    {"passive", "never spends at the barracks: the new game's army fights every battle", MakePassivePolicy},
     {"tutorial", "a new player: follows the tutorial's marker and does what it shows, then stands idle",
      MakeTutorialPolicy},
 };

@@ -140,10 +140,11 @@ TEST(Autoplay, TheTutorialPolicyFinishesTheFirstPlayFromAFreshInstall) {
 }
 
 // The first play hides the buildings until the army comes near them: a policy that goes only for what it
-// sees still gets through it, by walking where the guide's marker points.
+// sees still gets through it, by walking where the guide's marker points. The main base stands at the
+// home's far end, by the gate, so the first play's round takes a good four minutes.
 TEST(Autoplay, GreedyGetsThroughTheFirstPlayFromAFreshInstall) {
     TempDir dir;
-    AutoplayOptions options = FreshInstall(dir.Path() / "data", 240.0, 7);
+    AutoplayOptions options = FreshInstall(dir.Path() / "data", 300.0, 7);
     AutoplayDriver driver(options);
     std::ostringstream out;
     std::ostringstream err;
