@@ -134,6 +134,10 @@ public:
           m_Page(m_SessionOptions.dataDir.string(), [this] { PauseForBackground(); }) {
         m_SessionOptions.audioMixer = &m_Mixer;
         m_SessionOptions.haptics = &m_Rumble;
+        if (m_Options.script != nullptr) {
+            // The stick's quick flicks are timed on the same scripted clock.
+            m_SdlInput.SetClock([this] { return m_ScriptedSeconds; });
+        }
         if (m_Viewer) {
             m_OwnSession = m_Viewer->Replay().Start(m_SessionOptions);
         } else {
@@ -206,6 +210,7 @@ private:
     // The game reads the machine's clock once per frame, as the recording stores it.
     const SystemWallClock m_MachineClock;
     UtcTime m_ScriptedNow;
+    double m_ScriptedSeconds = 0.0;
     std::unique_ptr<GameSession> m_OwnSession;
     std::unique_ptr<SessionRecorder> m_Recorder;
     RenderFrame m_Frame;
@@ -340,6 +345,7 @@ std::optional<int> WindowedRun::Frame() {
             session.Pause(false);
         }
         m_ScriptedNow = m_ScriptedNow.Plus(static_cast<double>(dt));
+        m_ScriptedSeconds += static_cast<double>(dt);
         FrameInput input;
         input.dt = dt;
         input.clock = ClockNow();
@@ -371,7 +377,7 @@ std::optional<int> WindowedRun::Frame() {
                 m_HeldButton.Reset();
             }
         }
-        m_JoystickVisual = m_SdlInput.Joystick().IsHeld() ? in.m_JoystickVisual : JoystickVisual{};
+        m_JoystickVisual = m_SdlInput.Joystick().IsHeld() ? in.joystickVisual : JoystickVisual{};
         input.joystick =
             m_SdlInput.Joystick().IsHeld() || glm::length(in.joystick) > 0.0f ? in.joystick : glm::vec2(0.0f);
         if (m_Recorder) {
