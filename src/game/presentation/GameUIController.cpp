@@ -20,6 +20,7 @@
 #include "platform/text/NumberText.h"
 
 #include <algorithm>
+#include <glm/geometric.hpp>
 #include <string_view>
 
 namespace {
@@ -232,6 +233,26 @@ GameUIController::CreateFloatingGainsText(const tw::Template<FloatingGainsText>&
     return Spawn(_Template, m_IndicatorParent);
 }
 
+FloatingGainsText* GameUIController::RecentGainsText(const tw::Template<FloatingGainsText>& _Template,
+                                                     glm::vec3 _At) {
+    for (const RecentGains& recent : m_RecentGains) {
+        FloatingGainsText* text = recent.text.Get();
+        if (recent.source == &_Template && text != nullptr && text->GetGameObject().ActiveInHierarchy() &&
+            text->HasAmount() && text->SinceLastGain() < m_GainsMergeSeconds &&
+            glm::distance(text->m_StartingPoint, _At) <= m_GainsMergeDistance) {
+            return text;
+        }
+    }
+    return nullptr;
+}
+
+void GameUIController::RememberGainsText(const tw::Template<FloatingGainsText>& _Template,
+                                         FloatingGainsText& _Text) {
+    // One slot per template, and the texts that are gone make room.
+    std::erase_if(m_RecentGains, [&](const RecentGains& r) { return r.source == &_Template || !r.text; });
+    m_RecentGains.push_back(RecentGains{&_Template, &_Text});
+}
+
 FloatingIndicator*
 GameUIController::CreateFloatingIndicator(const tw::Template<FloatingIndicator>& _Template) {
     return Spawn(_Template, m_IndicatorParent);
@@ -429,6 +450,8 @@ void GameUIController::Reflect(tw::TypeBuilder<GameUIController>& t) {
     t.Field("m_BtnSound", &GameUIController::m_BtnSound);
     t.Field("m_BtnVibration", &GameUIController::m_BtnVibration);
     t.Field("m_ButtonClickSound", &GameUIController::m_ButtonClickSound);
+    t.Field("m_GainsMergeSeconds", &GameUIController::m_GainsMergeSeconds).Range(0.0, 60.0);
+    t.Field("m_GainsMergeDistance", &GameUIController::m_GainsMergeDistance).Range(0.0, 1000.0);
     t.Field("m_IsGameStarted", &GameUIController::m_IsGameStarted);
     t.Field("m_SFX_On", &GameUIController::m_SFX_On);
     t.Method("OnClickStart", &GameUIController::OnClickStart);

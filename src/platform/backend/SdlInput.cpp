@@ -63,6 +63,8 @@ const BackendInput& SdlInput::Pump(glm::vec2 windowSize, glm::vec2 drawableSize)
 void SdlInput::BeginFrame(glm::vec2 windowSize, glm::vec2 drawableSize) {
     m_WindowSize = glm::max(windowSize, glm::vec2(1.0f));
     m_DrawableSize = glm::max(drawableSize, glm::vec2(1.0f));
+    // The frame's events are timed together: a flick is measured in frames' worth of real time.
+    m_Joystick.SetTime(m_Clock ? m_Clock() : static_cast<double>(SDL_GetTicks64()) / 1000.0);
     m_Input.keyPressed.fill(false);
     m_Input.keyPresses.fill(0);
     m_Input.fullscreenToggle = false;
