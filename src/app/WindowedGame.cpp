@@ -150,6 +150,11 @@ int RunWindowed(SessionOptions sessionOptions, const WindowOptions& options) {
     // A scripted run plays faster than real time; its clock moves with its frames, so what runs on the
     // wall clock (production, regrowth) keeps pace with the game.
     UtcTime scriptedNow = machineClock.Now();
+    double scriptedSeconds = 0.0;
+    if (options.script != nullptr) {
+        // The stick's quick flicks are timed on the same scripted clock.
+        sdlInput.SetClock([&scriptedSeconds] { return scriptedSeconds; });
+    }
     auto clockNow = [&] { return options.script != nullptr ? scriptedNow : machineClock.Now(); };
     std::unique_ptr<GameSession> ownSession;
     std::unique_ptr<SessionRecorder> recorder;
@@ -283,6 +288,7 @@ int RunWindowed(SessionOptions sessionOptions, const WindowOptions& options) {
                 session.Pause(false);
             }
             scriptedNow = scriptedNow.Plus(static_cast<double>(dt));
+            scriptedSeconds += static_cast<double>(dt);
             FrameInput input;
             input.dt = dt;
             input.clock = clockNow();
