@@ -164,6 +164,9 @@ int RunWindowed(SessionOptions sessionOptions, const WindowOptions& options) {
         sessionOptions.clockStart = clockNow();
         ownSession = std::make_unique<GameSession>(sessionOptions);
         ownSession->SimulatedClock()->Hold(true);
+        if (options.script != nullptr) {
+            options.script->ApplySettings(ownSession->Settings());
+        }
         recorder = SessionRecorder::Start(sessionOptions.dataDir / "recordings",
                                           RecordingHeaderFor(*ownSession, window.WindowSize()));
     }
