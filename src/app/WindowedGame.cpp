@@ -183,6 +183,14 @@ int RunWindowed(SessionOptions sessionOptions, const WindowOptions& options) {
     double noticeSeconds = 0.0;
     long frames = 0;
 
+    // The quit's callbacks read the clock at the moment the recording gives them.
+    auto quitAt = [&](UtcTime moment) {
+        if (recorder) {
+            recorder->Quit(moment);
+        }
+        session.SimulatedClock()->Set(moment);
+        session.Quit();
+    };
     auto draw = [&] {
         const glm::ivec2 drawable = window.DrawableSize();
         Scene& scene = session.GetEngine().GetScene();
@@ -235,11 +243,11 @@ int RunWindowed(SessionOptions sessionOptions, const WindowOptions& options) {
         const BackendInput& in =
             sdlInput.Pump(glm::vec2(window.WindowSize()), glm::vec2(window.DrawableSize()));
         if (in.quitRequested) {
-            if (recorder) {
-                recorder->Quit(clockNow());
+            if (!viewer) {
+                quitAt(clockNow());
+            } else {
+                session.Quit();
             }
-            session.SimulatedClock()->Set(clockNow());
-            session.Quit();
             break;
         }
         if (in.fullscreenToggle) {
@@ -356,10 +364,11 @@ int RunWindowed(SessionOptions sessionOptions, const WindowOptions& options) {
                 LogError("cannot write the screenshot " + file);
             }
             if (screenshotRun) {
-                if (recorder) {
-                    recorder->Quit(clockNow());
+                if (!viewer) {
+                    quitAt(clockNow());
+                } else {
+                    session.Quit();
                 }
-                session.Quit();
                 if (!written) {
                     std::cerr << "tarnwick: cannot write the screenshot " << file << "\n";
                     return EXIT_FAILURE;
