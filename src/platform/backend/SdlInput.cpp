@@ -29,6 +29,22 @@ std::optional<BackendKey> MapKey(SDL_Keycode code) {
         return BackendKey::F12;
     case SDLK_F3:
         return BackendKey::F3;
+    case SDLK_F9:
+        return BackendKey::F9;
+    case SDLK_SPACE:
+        return BackendKey::Space;
+    case SDLK_1:
+    case SDLK_KP_1:
+        return BackendKey::Num1;
+    case SDLK_2:
+    case SDLK_KP_2:
+        return BackendKey::Num2;
+    case SDLK_3:
+    case SDLK_KP_3:
+        return BackendKey::Num3;
+    case SDLK_4:
+    case SDLK_KP_4:
+        return BackendKey::Num4;
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
         return BackendKey::Return;
