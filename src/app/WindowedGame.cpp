@@ -142,6 +142,10 @@ int RunWindowed(SessionOptions sessionOptions, const WindowOptions& options) {
     SdlMixer mixer(audio);
     SdlRumble rumble;
     SdlInput sdlInput;
+    // The stick times a quick flick in game seconds, so a scripted run faster than real time flicks as
+    // far as a player's hand would.
+    double stickClock = 0.0;
+    sdlInput.SetClock([&stickClock] { return stickClock; });
     sessionOptions.audioMixer = &mixer;
     sessionOptions.haptics = &rumble;
 
@@ -283,6 +287,7 @@ int RunWindowed(SessionOptions sessionOptions, const WindowOptions& options) {
                 session.Pause(false);
             }
             scriptedNow = scriptedNow.Plus(static_cast<double>(dt));
+            stickClock += static_cast<double>(dt);
             FrameInput input;
             input.dt = dt;
             input.clock = clockNow();
