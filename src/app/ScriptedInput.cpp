@@ -178,10 +178,11 @@ void ScriptedInput::Feed(GameSession& session, const UiLayout& layout, glm::vec2
     m_StepTime += static_cast<double>(m_FrameTime);
     // A drag is pressed at the centre, moved, held and let go over the frames of its step.
     auto dragTowards = [&](glm::vec2 direction) {
-        // As far from the centre as the stick's ring needs for that deflection, past its dead zone.
+        // As far from the centre as the stick's ring needs for that deflection (a little past the rim for a
+        // full one).
         const VirtualJoystickSettings stick;
         const float want = std::min(glm::length(direction), 1.0f);
-        const float reach = want >= 1.0f ? 1.1f : stick.deadZone + (1.0f - stick.deadZone) * want;
+        const float reach = want >= 1.0f ? 1.1f : want;
         const glm::vec2 unit = want > 1.0e-4f ? direction / glm::length(direction) : glm::vec2(0.0f);
         const glm::vec2 to =
             m_Centre + glm::vec2(unit.x, -unit.y) * (reach * stick.ringRadius * UiScaleForHeight(drawable.y));
