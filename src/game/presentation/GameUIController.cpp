@@ -172,8 +172,9 @@ void GameUIController::ShowGameWon(int _BattleNumber, int _Reward) {
         SetDescendantText(*panel, "Text_Reward", "+" + tw::FormatInt(_Reward));
     }
     if (PlayerData::m_Player) {
-        // Stored with the record at the next save: going home saves.
+        // Paid and stored at once, with the reward no longer due, in one transaction.
         PlayerData::m_Player->m_CoinCount = SaturatingAdd(PlayerData::m_Player->m_CoinCount, _Reward);
+        PlayerData::DeleteStored(PlayerData::REWARD_DUE_SAVE_KEY);
     }
     UpdateCoinsCount();
 }

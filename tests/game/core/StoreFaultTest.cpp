@@ -326,6 +326,8 @@ TEST(StoreFaults, ANoticeIsShownAgainOnlyAfterItWasGone) {
     OtherConnection other(dir.Path() / "settings.db");
     ASSERT_EQ(other.Exec("BEGIN IMMEDIATE"), SQLITE_OK);
     game.Ui().OnClickSound();
+    // The write fails off the frame; the notice shows on the frame after the writer has tried.
+    game.Settings().Writer().Drain();
     game.Frames(1);
     EXPECT_EQ(game.Notice(), SaveNotice::SAVE_FAILED_TEXT);
     // Further writes in the same run of failures wait for the save point quietly, without stalling.
