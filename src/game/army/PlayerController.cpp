@@ -3,7 +3,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/GameState.h"
 #include "game/core/PlayerData.h"
-#include "game/core/Saturating.h"
+#include "game/core/Wallet.h"
 #include "game/farming/MaterialPutDownForConversion.h"
 #include "game/presentation/CameraController.h"
 #include "game/presentation/GameUIController.h"
@@ -262,14 +262,7 @@ void PlayerController::DropBags() {
     for (int i = 0; i < count; ++i) {
         DisableBagOnSnake(true);
     }
-    if (PlayerData::m_Player) {
-        Player& record = *PlayerData::m_Player;
-        record.m_TempResources = SaturatingAdd(record.m_TempResources, record.m_ResourcesCount);
-        record.m_ResourcesCount = 0;
-    }
-    if (GameUIController* ui = GameUIController::instance.Get()) {
-        ui->UpdateResourcesCount();
-    }
+    Wallet::HandInMaterial();
 }
 
 void PlayerController::CreateFlyingBag(tw::GameObject* _Destination) {

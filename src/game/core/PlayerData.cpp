@@ -1,7 +1,7 @@
 #include "game/core/PlayerData.h"
 
 #include "game/army/PlayerController.h"
-#include "game/core/Saturating.h"
+#include "game/core/Wallet.h"
 #include "platform/core/Engine.h"
 #include "platform/log/Log.h"
 #include "platform/storage/SettingsStore.h"
@@ -312,7 +312,7 @@ void PlayerData::PayRewardDue() {
         return;
     }
     const int due = StoredInt(REWARD_DUE_SAVE_KEY, 0, 0, std::numeric_limits<int>::max(), "battle reward");
-    m_Player->m_CoinCount = SaturatingAdd(m_Player->m_CoinCount, due);
+    Wallet::EarnCoins(due);
     tw::LogInfo("the reward of the battle won last (" + tw::FormatInt(due) +
                 " coins) had not been paid when the game ended; it is paid now");
     std::vector<tw::StoreChange> changes{tw::StoreChange{std::string(REWARD_DUE_SAVE_KEY), std::nullopt}};

@@ -16,11 +16,12 @@ struct NewRecordDefaults {
     int m_StartingResources = 0;
 };
 
-// Holds the one save record of the run and moves it to and from the stored settings. Everyone reads and
-// writes the fields of m_Player directly. Storage is reached through Load(), Save() and the Store*
-// functions: a per-feature key is always written together with the current record, in one transaction,
-// so after any crash the two agree. None of them throws; a write that fails stays in memory (reads through
-// Settings() see it) and is written at the next save point.
+// Holds the one save record of the run and moves it to and from the stored settings. Everyone reads the
+// fields of m_Player directly; its coins and material change only through Wallet (game/core/Wallet.h).
+// Storage is reached through Load(), Save() and the Store* functions: a per-feature key is always written
+// together with the current record, in one transaction, so after any crash the two agree. None of them
+// throws; a write that fails stays in memory (reads through Settings() see it) and is written at the next
+// save point.
 class PlayerData {
 public:
     PlayerData() = delete;

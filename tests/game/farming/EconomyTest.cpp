@@ -188,6 +188,8 @@ TEST_P(ExchangeDeveloperKey, HoldingCAddsCoinsOnlyInADeveloperRun) {
     f.t.Step(3);
     f.t.input.SetKey(tw::Key::C, false);
     EXPECT_EQ(f.Record().m_CoinCount, GetParam().coins);
+    // The HUD's counter follows, as for every other change of the coins.
+    EXPECT_EQ(f.Hud().m_CoinsTxt->m_Text, std::to_string(GetParam().coins));
 }
 
 INSTANTIATE_TEST_SUITE_P(Dev, ExchangeDeveloperKey,
