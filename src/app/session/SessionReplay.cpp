@@ -166,6 +166,10 @@ int RunReplayHeadless(const std::filesystem::path& file, SessionOptions options,
     const RecordingHeader& h = replay->Header();
     out << "replay: " << file.string() << ", recorded by " << h.game << " on " << h.platform << " at "
         << h.width << "x" << h.height << ", seed " << h.seed << "\n";
+    if (h.game != GameVersion()) {
+        err << "replay: warning: recorded by " << h.game << ", replayed by " << GameVersion()
+            << "; it may part from it\n";
+    }
     if (h.content != ContentFingerprint(options.contentDir)) {
         err << "replay: warning: the recording was made on other content (" << h.content
             << "); it may part from it\n";
