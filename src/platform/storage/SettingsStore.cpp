@@ -155,7 +155,38 @@ SettingsStore::SettingsStore(std::filesystem::path dbFile, bool readOnly)
     sqlite3_busy_timeout(m_Db.get(), OPEN_BUSY_TIMEOUT_MS);
 
     // Read before anything can write: a file that is not a database fails here and stays untouched.
-    Execute("SELECT count(*) FROM sqlite_schema");
+    try {
+        Execute("SELECT count(*) FROM sqlite_schema");
+    } catch (const StorageError& e) {
+        if (!readOnly || e.GetKind() != StorageError::Kind::ReadOnly) {
+            throw;
+        }
+        // A WAL store in a folder that cannot be written (its shared-memory file cannot be made): read the
+        // file as it stands, as an unchanging one. What the log held beyond the last save point is not
+        // seen; the file is not touched.
+        std::string uri = "file:";
+        for (const char c : m_File.string()) {
+            if (c == '%' || c == '?' || c == '#') {
+                static constexpr char HEX[] = "0123456789abcdef";
+                uri += '%';
+                uri += HEX[(static_cast<unsigned char>(c) >> 4) & 0xf];
+                uri += HEX[static_cast<unsigned char>(c) & 0xf];
+            } else {
+                uri += c;
+            }
+        }
+        uri += "?immutable=1";
+        m_Db.reset();
+        sqlite3* again = nullptr;
+        const int code = sqlite3_open_v2(
+            uri.c_str(), &again, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+        m_Db.reset(again);
+        if (code != SQLITE_OK) {
+            Fail("cannot open", code);
+        }
+        sqlite3_extended_result_codes(m_Db.get(), 1);
+        Execute("SELECT count(*) FROM sqlite_schema");
+    }
     {
         const StatementPtr check = Prepare("PRAGMA quick_check");
         const StatementUse use(check.get());
