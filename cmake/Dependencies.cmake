@@ -1,4 +1,9 @@
-# Every dependency is a Debian 12 package installed by scripts/setup.
+# Every dependency is a Debian 12 package installed by scripts/setup. The browser build (scripts/web)
+# builds the same libraries from Debian's sources for the browser and names them alike.
+if(EMSCRIPTEN)
+  include(${CMAKE_CURRENT_LIST_DIR}/WebDependencies.cmake)
+  return()
+endif()
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)

@@ -4,7 +4,7 @@ function(tw_warnings target)
                                            -Wold-style-cast -Wcast-align -Wnull-dereference
                                            -Wimplicit-fallthrough -Wno-missing-field-initializers)
   # g++ 12 reports std::string copies inlined at -O2 and above as overlapping (GCC bug 105329).
-  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Wno-restrict>)
+  target_compile_options(${target} PRIVATE $<$<AND:$<CXX_COMPILER_ID:GNU>,$<NOT:$<CONFIG:Debug>>>:-Wno-restrict>)
   if(TW_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -1,9 +1,11 @@
 #include "app/FlagChecks.h"
 #include "app/OutputFiles.h"
+#include "app/ScriptedInput.h"
 #include "app/WindowedGame.h"
 #include "app/autoplay/AutoplayDriver.h"
 #include "app/session/GameSession.h"
 #include "app/session/ScenarioRunner.h"
+#include "app/session/SessionReplay.h"
 #include "platform/core/Content.h"
 #include "platform/log/Log.h"
 #include "platform/storage/DataDirLock.h"
@@ -42,6 +44,8 @@ struct Flags {
     std::uint64_t autoplaySeconds = 0; // 0: no autoplay
     std::string policy = "greedy";
     std::string economyOut;
+    std::string replay;
+    std::string inputScript;
 };
 
 // Headless runs stop on their own: about 46 hours of game time at most.
@@ -135,6 +139,9 @@ int RunHeadless(const Flags& flags, const std::filesystem::path& dataDir) {
     } else if (flags.publisher != "ready") {
         options.publisher = tw::SessionOptions::PublisherReadiness::Later;
         options.publisherReadySeconds = *PublisherSeconds(flags.publisher);
+    }
+    if (!flags.replay.empty()) {
+        return tw::RunReplayHeadless(flags.replay, options, std::cout, std::cerr);
     }
     if (flags.autoplaySeconds > 0) {
         tw::autoplay::AutoplayOptions autoplay;
@@ -254,8 +261,24 @@ int main(int argc, char** argv) {
                                  "\"";
             },
             "WHEN"));
+    CLI::Option* replay =
+        app.add_option("--replay", flags.replay,
+                       "Play a session's recording back: in the window, or --headless to check it")
+            ->check(Named("a recording file", IsFile))
+            ->excludes(scenario)
+            ->excludes(autoplay);
+    app.add_option("--input-script", flags.inputScript,
+                   "Drive the window with a script of taps and drags (tests; see src/app/ScriptedInput.h)")
+        ->check(Named("a script file", IsFile))
+        ->excludes(replay);
     try {
         app.parse(argc, argv);
+        if (replay->count() > 0 && app.get_option("--data-dir")->count() > 0) {
+            throw CLI::ValidationError("--replay", "a replay runs on a scratch folder, not --data-dir");
+        }
+        if (flags.headless && !flags.inputScript.empty()) {
+            throw CLI::ValidationError("--input-script", "an input script drives the window, not --headless");
+        }
         if ((flags.headless || !flags.scenario.empty() || flags.autoplaySeconds > 0) && after->count() > 0) {
             throw CLI::ValidationError("--screenshot-after-frames",
                                        "a screenshot needs the window, not --headless");
@@ -274,7 +297,7 @@ int main(int argc, char** argv) {
         std::filesystem::path dataDir;
         if (!flags.dataDir.empty()) {
             dataDir = flags.dataDir;
-        } else if (flags.headless) {
+        } else if (flags.headless || !flags.replay.empty()) {
             dataDir = ScratchDataDir();
         } else {
             dataDir = tw::SettingsStore::DefaultDataDir();
@@ -299,6 +322,13 @@ int main(int argc, char** argv) {
         window.screenshotAfterFrames = flags.screenshotAfterFrames;
         window.screenshotFile = flags.screenshot;
         window.showFps = flags.showFps;
+        window.replay = flags.replay;
+        std::unique_ptr<tw::ScriptedInput> script;
+        if (!flags.inputScript.empty()) {
+            script = std::make_unique<tw::ScriptedInput>(
+                tw::ContentLibrary::ParseFile(flags.inputScript, flags.inputScript), flags.inputScript);
+            window.script = script.get();
+        }
         return tw::RunWindowed(options, window);
     } catch (const tw::SceneDataError& e) {
         std::cerr << "tarnwick: bad scene data: " << e.what() << "\n";
@@ -306,6 +336,8 @@ int main(int argc, char** argv) {
         std::cerr << "tarnwick: " << e.what() << "\n";
     } catch (const tw::StorageError& e) {
         std::cerr << "tarnwick: stored settings: " << e.what() << "\n";
+    } catch (const tw::RecordingError& e) {
+        std::cerr << "tarnwick: cannot replay: " << e.what() << "\n";
     } catch (const std::exception& e) {
         std::cerr << "tarnwick: " << e.what() << "\n";
     }

@@ -1,12 +1,17 @@
 #include "game/GameContentChecks.h"
 
+#include "game/army/CharacterZones.h"
 #include "game/army/PlayerController.h"
 #include "game/battle/BuildingsManager.h"
+#include "game/battle/CannonController.h"
 #include "game/core/GameManager.h"
 #include "game/presentation/CameraController.h"
 #include "game/presentation/GameUIController.h"
 #include "game/tutorial/TutorialController.h"
 #include "platform/core/Content.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Reflection.h"
+#include "platform/core/Transform.h"
 
 #include <string>
 #include <vector>
@@ -55,6 +60,21 @@ struct SceneSingles {
     }
 };
 
+// A cannon waits a random time between its two fire rates before each throw; the range must run upwards.
+void CheckCannons(const tw::GameObject& object, const std::string& file) {
+    if (const CannonController* cannon = object.GetComponent<CannonController>()) {
+        if (cannon->m_MinFireRate > cannon->m_MaxFireRate) {
+            throw tw::SceneDataError(
+                file, object.Path(), "CannonController.m_MinFireRate",
+                "the wait between throws runs from " + tw::FloatText(cannon->m_MinFireRate) + " to " +
+                    tw::FloatText(cannon->m_MaxFireRate) + " seconds: the minimum is above m_MaxFireRate");
+        }
+    }
+    for (const tw::Transform* child : object.GetTransform().Children()) {
+        CheckCannons(child->GetGameObject(), file);
+    }
+}
+
 } // namespace
 
 void ValidateGameContent(const tw::ContentLibrary& content) {
@@ -62,7 +82,12 @@ void ValidateGameContent(const tw::ContentLibrary& content) {
         SceneSingles singles;
         for (const tw::GameObject* root : content.SceneRoots(i)) {
             singles.Visit(*root, content.FileOf(*root));
+            CheckCannons(*root, content.FileOf(*root));
         }
     }
+    for (const tw::GameObject* root : content.TemplateRoots()) {
+        CheckCannons(*root, content.FileOf(*root));
+    }
     TutorialController::ValidateContent(content);
+    CharacterZones::ValidateContent(content);
 }

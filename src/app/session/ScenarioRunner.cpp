@@ -1,5 +1,6 @@
 #include "app/session/ScenarioRunner.h"
 
+#include "app/session/SessionReplay.h"
 #include "platform/text/DateTimeText.h"
 
 #include <algorithm>
@@ -32,6 +33,7 @@ constexpr double MAX_DISTANCE = 10000.0; // world units
 constexpr double MIN_FRAME_TIME = 0.001; // seconds
 constexpr double MAX_FRAME_TIME = 1.0;
 constexpr std::uint64_t MAX_FRAMES = 10'000'000;
+constexpr double MAX_FROM_REPLAY_SECONDS = 10.0 * 86400.0;
 
 bool NumberIn(const Json& value, double min, double max) {
     if (!value.is_number()) {
@@ -227,9 +229,26 @@ std::string ScenarioRunner::Check() {
     }
     for (const auto& [key, value] : m_Scenario.items()) {
         if (key != "seed" && key != "clock" && key != "frame_time" && key != "settings" && key != "steps" &&
-            key != "publisher") {
+            key != "publisher" && key != "from_replay" && key != "at") {
             return m_Label + ": unknown key \"" + key + "\"";
         }
+    }
+    if (m_Scenario.contains("from_replay")) {
+        // The recording decides how the session starts.
+        for (const char* key : {"seed", "clock", "settings", "publisher"}) {
+            if (m_Scenario.contains(key)) {
+                return m_Label + ": \"" + key + "\" comes from the recording in a scenario with from_replay";
+            }
+        }
+        if (!m_Scenario["from_replay"].is_string() || m_Scenario["from_replay"].get<std::string>().empty()) {
+            return m_Label + ": from_replay takes a recording's file (relative to the scenario's folder)";
+        }
+        if (!m_Scenario.contains("at") || !NumberIn(m_Scenario["at"], 0.0, MAX_FROM_REPLAY_SECONDS)) {
+            return m_Label + ": at takes the game seconds into the recording to start from, from 0 to " +
+                   std::to_string(static_cast<long>(MAX_FROM_REPLAY_SECONDS));
+        }
+    } else if (m_Scenario.contains("at")) {
+        return m_Label + ": at belongs to from_replay";
     }
     const Json& steps = m_Scenario["steps"];
     for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -308,6 +327,62 @@ int ScenarioRunner::Run(std::ostream& out, std::ostream& err) {
     }
     const Json& steps = m_Scenario["steps"];
 
+    if (m_Scenario.contains("from_replay")) {
+        if (!StartFromReplay(out, err)) {
+            return 1;
+        }
+    } else {
+        StartFresh();
+    }
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (!RunStep(i, steps[i], out, err)) {
+            return 1;
+        }
+    }
+    if (!m_Quit) {
+        m_Session->Quit();
+    }
+    return 0;
+}
+
+bool ScenarioRunner::StartFromReplay(std::ostream& out, std::ostream& err) {
+    std::filesystem::path file = m_Scenario["from_replay"].get<std::string>();
+    if (file.is_relative()) {
+        file = std::filesystem::path(m_Label).parent_path() / file;
+    }
+    const double at = m_Scenario["at"].get<double>();
+    std::unique_ptr<SessionReplay> replay;
+    try {
+        replay = std::make_unique<SessionReplay>(file);
+    } catch (const RecordingError& e) {
+        err << m_Label << ": from_replay: " << e.what() << "\n";
+        return false;
+    }
+    m_Session = replay->Start(m_Options);
+    while (replay->Seconds() < at && replay->Next(*m_Session, nullptr) != SessionReplay::Step::End) {
+    }
+    if (replay->FirstDifferingFrame() != 0 || replay->CheckpointsDiffering() != 0) {
+        err << m_Label << ": from_replay: " << replay->Summary() << "\n";
+        return false;
+    }
+    if (replay->Seconds() < at) {
+        err << m_Label << ": from_replay: the recording ends at "
+            << FloatText(static_cast<float>(replay->Seconds())) << " s, before "
+            << FloatText(static_cast<float>(at)) << " s\n";
+        return false;
+    }
+    if (!m_Session->IsRunning()) {
+        err << m_Label << ": from_replay: the recorded session has quit by then\n";
+        return false;
+    }
+    // From here on the clock moves with the scenario's frames and jumps, as in any scenario.
+    m_Session->SimulatedClock()->Hold(false);
+    out << m_Label << ": from " << file.filename().string() << " at "
+        << FloatText(static_cast<float>(replay->Seconds())) << " s (frame " << replay->Frames() << ")\n";
+    return true;
+}
+
+void ScenarioRunner::StartFresh() {
     m_Session = std::make_unique<GameSession>(m_Options);
     if (m_Scenario.contains("settings")) {
         for (const auto& [key, value] : m_Scenario["settings"].items()) {
@@ -319,15 +394,6 @@ int ScenarioRunner::Run(std::ostream& out, std::ostream& err) {
         }
     }
     m_Session->Boot();
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        if (!RunStep(i, steps[i], out, err)) {
-            return 1;
-        }
-    }
-    if (!m_Quit) {
-        m_Session->Quit();
-    }
-    return 0;
 }
 
 bool ScenarioRunner::RunStep(std::size_t index, const Json& step, std::ostream& out, std::ostream& err) {

@@ -33,6 +33,9 @@ public:
 private:
     // What is wrong with the scenario file, checked whole before the game starts; empty when nothing.
     std::string Check();
+    void StartFresh();
+    // The session as a recording had it at the scenario's "at"; false with a message when it cannot be.
+    bool StartFromReplay(std::ostream& out, std::ostream& err);
     std::string CheckStep(std::size_t index, const Json& step) const;
     bool RunStep(std::size_t index, const Json& step, std::ostream& out, std::ostream& err);
     void Frames(double seconds);

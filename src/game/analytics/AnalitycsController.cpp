@@ -1,6 +1,7 @@
 #include "game/analytics/AnalitycsController.h"
 
 #include "game/core/PlayerData.h"
+#include "game/core/Saturating.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/log/Log.h"
@@ -8,6 +9,7 @@
 #include "platform/text/DateTimeText.h"
 #include "platform/text/NumberText.h"
 
+#include <climits>
 #include <vector>
 
 void AnalitycsController::Awake() {
@@ -74,7 +76,7 @@ void AnalitycsController::SessionStarted() {
     }
     bSessionStarted = true;
     tw::SettingsStore& settings = GetEngine().Settings();
-    m_SessionNumber = settings.GetInt(SESSION_NUM_SAVE_KEY, 0);
+    m_SessionNumber = PlayerData::StoredInt(SESSION_NUM_SAVE_KEY, 0, 0, INT_MAX);
     m_SessionStartTime = GetEngine().WallClock();
     tw::IPublisherAnalytics* publisher = ReadyPublisher();
     tw::IServiceAnalytics* service = GetEngine().GetServices().serviceAnalytics;
@@ -105,7 +107,7 @@ void AnalitycsController::SessionStarted() {
             }
         }
     }
-    ++m_SessionNumber;
+    m_SessionNumber = SaturatingAdd(m_SessionNumber, 1);
 }
 
 void AnalitycsController::SessionEnded() {

@@ -3,6 +3,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/GameState.h"
 #include "game/core/PlayerData.h"
+#include "game/core/Wallet.h"
 #include "game/farming/MaterialPutDownForConversion.h"
 #include "game/presentation/CameraController.h"
 #include "game/presentation/GameUIController.h"
@@ -18,7 +19,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <glm/geometric.hpp>
+#include <variant>
 
 namespace {
 
@@ -50,10 +53,12 @@ void PlayerController::Awake() {
 }
 
 void PlayerController::Start() {
-    const int storedBags = GetEngine().Settings().GetInt(RESOURCES_BAG_COUNT_SAVE_KEY, 0);
-    m_ResourceBagCount = PlayerData::PlayableBagCount(
-        storedBags, PlayerData::m_Player ? PlayerData::m_Player->m_SnakeCount : 0);
-    if (m_ResourceBagCount != storedBags) {
+    // 0..the army it belongs to.
+    const int army = PlayerData::m_Player ? std::max(0, PlayerData::m_Player->m_SnakeCount) : 0;
+    m_ResourceBagCount = PlayerData::StoredInt(RESOURCES_BAG_COUNT_SAVE_KEY, 0, 0, army, "bag count");
+    const auto storedBags = GetEngine().Settings().GetWide(RESOURCES_BAG_COUNT_SAVE_KEY);
+    if (storedBags &&
+        *storedBags != std::variant<std::int64_t, std::string>(std::int64_t{m_ResourceBagCount})) {
         StoreBagCount();
     }
     UpdateSize();
@@ -87,7 +92,10 @@ void PlayerController::FixedUpdate() {
 }
 
 void PlayerController::UpdateSize() {
-    const Player record = PlayerData::m_Player.value_or(Player{});
+    m_MaxSnakeSize = MaxSizeFor(PlayerData::m_Player.value_or(Player{}));
+}
+
+int PlayerController::MaxSizeFor(const Player& record) const {
     // Integer division truncating toward zero: with the defaults each merge level costs 15 slots.
     const long long mergeCost =
         m_MultiplierPerMergelvl != 0
@@ -96,8 +104,8 @@ void PlayerController::UpdateSize() {
     const long long size = static_cast<long long>(m_StartingSnakeSize) +
                            static_cast<long long>(record.m_SnakeSizeLvl) * m_SnakeSizeIncreasePerLvl -
                            mergeCost;
-    m_MaxSnakeSize =
-        static_cast<int>(std::clamp(size, static_cast<long long>(INT_MIN), static_cast<long long>(INT_MAX)));
+    return static_cast<int>(
+        std::clamp(size, static_cast<long long>(INT_MIN), static_cast<long long>(INT_MAX)));
 }
 
 void PlayerController::InitPlayer() {
@@ -143,9 +151,15 @@ void PlayerController::RemoveBodyPart(CharController* _PartToRemove) {
     m_SpawnedCharacters.erase(it);
     GetScene().Destroy(_PartToRemove->GetGameObject());
     UpdateIndicator();
-    // Always, also in a battle: the characters lost there stay lost after the reload. The bags stay counted.
+    // Always, also in a battle: the characters lost there stay lost after the reload. The bags stay counted,
+    // but never more of them than there are characters to carry them.
     if (PlayerData::m_Player) {
         --PlayerData::m_Player->m_SnakeCount;
+        const int carriers = std::max(0, PlayerData::m_Player->m_SnakeCount);
+        if (m_ResourceBagCount > carriers) {
+            m_ResourceBagCount = carriers;
+            StoreBagCount();
+        }
     }
     if (m_SpawnedCharacters.empty()) {
         if (GameManager* game = GameManager::instance.Get()) {
@@ -248,14 +262,7 @@ void PlayerController::DropBags() {
     for (int i = 0; i < count; ++i) {
         DisableBagOnSnake(true);
     }
-    if (PlayerData::m_Player) {
-        Player& record = *PlayerData::m_Player;
-        record.m_TempResources += record.m_ResourcesCount;
-        record.m_ResourcesCount = 0;
-    }
-    if (GameUIController* ui = GameUIController::instance.Get()) {
-        ui->UpdateResourcesCount();
-    }
+    Wallet::HandInMaterial();
 }
 
 void PlayerController::CreateFlyingBag(tw::GameObject* _Destination) {

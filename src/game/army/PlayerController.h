@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/army/CharController.h"
+#include "game/core/Player.h"
 #include "game/core/VibrationStrength.h"
 #include "platform/core/Component.h"
 #include "platform/core/Reflection.h"
@@ -50,6 +51,8 @@ public:
 
     // Does not trim the army; only AdjustSnakeSizeByMax does.
     void UpdateSize();
+    // The maximum army size at the levels of this record.
+    int MaxSizeFor(const Player& record) const;
     void InitPlayer();
     void AddBodyPart(int _Amount, bool _Save);
     void AddBodyPart(bool _Save);

@@ -2,6 +2,7 @@
 
 #include "game/battle/EnemyBase.h"
 #include "game/battle/WaveController.h"
+#include "game/core/Saturating.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -69,7 +70,7 @@ void Battle::Init() {
     const int overflow = std::max(0, id - count);
     m_Difficulte = 1.0f + waves->m_BattleDifficultIncreaseCoe * static_cast<float>(overflow);
     const float rewardFactor = 1.0f + waves->m_BattleRewardIncreaseCoe * static_cast<float>(overflow);
-    m_CurrentReward = static_cast<int>(rewardFactor * static_cast<float>(m_Reward));
+    m_CurrentReward = SaturatingTrunc(rewardFactor * static_cast<float>(m_Reward));
     for (Wave& wave : m_Waves) {
         wave.Init(m_Difficulte);
     }

@@ -1,11 +1,12 @@
 #include "game/battle/EnemyProps.h"
 
+#include <algorithm>
 #include <string>
 
 void EnemyProps::Validate(const EnemyProps& props) {
-    // A maximum below the minimum is lifted to it when a battle starts, so only a range wholly below 0
-    // never matches: battle numbers start at 0.
-    if (props.m_MaxLevel < 0 && props.m_MinLevel <= props.m_MaxLevel) {
+    // A maximum below the minimum is lifted to it when a battle starts, so the range reaches up to the
+    // larger of the two, and it never matches when that is below 0: battle numbers start at 0.
+    if (std::max(props.m_MinLevel, props.m_MaxLevel) < 0) {
         throw tw::ValueError("the level range " + std::to_string(props.m_MinLevel) + ".." +
                              std::to_string(props.m_MaxLevel) +
                              " never matches a battle (battle numbers start at 0)");

@@ -11,6 +11,7 @@
 #include "platform/random/Random.h"
 #include "platform/text/NumberText.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
@@ -19,7 +20,8 @@ void WaveController::Awake() {
 }
 
 void WaveController::Start() {
-    m_CurrentBattleId = GetEngine().Settings().GetInt(BATTLE_ID_SAVE_KEY, 0);
+    m_CurrentBattleId =
+        PlayerData::StoredInt(BATTLE_ID_SAVE_KEY, 0, 0, PlayerData::BATTLE_ID_CAP, "battle number");
     if (GameUIController* ui = GameUIController::instance.Get()) {
         ui->UpdateBattleText();
     }
@@ -148,7 +150,7 @@ tw::Routine WaveController::IE_UpdateBattle() {
     while (m_BattleEnemyCount > 0) {
         co_await tw::WaitForSecondsRealtime(0.1);
     }
-    ++m_CurrentBattleId;
+    m_CurrentBattleId = std::min(m_CurrentBattleId + 1, PlayerData::BATTLE_ID_CAP);
     // Stored before the game manager hears of the win, together with the save record.
     PlayerData::StoreInt(BATTLE_ID_SAVE_KEY, m_CurrentBattleId);
     if (GameManager* game = GameManager::instance.Get()) {

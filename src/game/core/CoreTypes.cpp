@@ -5,6 +5,7 @@
 #include "game/core/PlayerData.h"
 #include "game/core/SaveNotice.h"
 #include "game/core/Vibration.h"
+#include "game/core/Wallet.h"
 #include "platform/core/Reflection.h"
 
 void RegisterCoreTypes(tw::TypeRegistry& registry) {
@@ -14,6 +15,7 @@ void RegisterCoreTypes(tw::TypeRegistry& registry) {
     static const bool resetsAdded = [] {
         tw::TypeRegistry::Global().AddStaticReset([] {
             PlayerData::m_Player.reset();
+            Wallet::m_Changed = GameEvent();
             GameProps::bUseVibration = false;
             Vibration::m_Vibrator = nullptr;
             GameManager::instance = nullptr;

@@ -12,11 +12,13 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Transform.h"
+#include "platform/log/Log.h"
 #include "platform/text/NumberText.h"
 #include "platform/text/Rounding.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
@@ -65,6 +67,17 @@ void GameManager::Awake() {
 
 void GameManager::Start() {
     SpawnFarms();
+    // No more plots owned than are laid out: a stored size beyond them would leave none for sale and open
+    // nothing it counts.
+    if (PlayerData::m_Player) {
+        const int plots = static_cast<int>(m_FarmAreaController.size());
+        std::int32_t& owned = PlayerData::m_Player->m_FarmSize;
+        if (owned > plots) {
+            tw::LogWarning("the stored m_FarmSize " + tw::FormatInt(owned) + " is outside 0.." +
+                           tw::FormatInt(plots) + "; it starts as " + tw::FormatInt(plots));
+            owned = plots;
+        }
+    }
     CheckFarmAreaUnlocks();
 }
 

@@ -1,7 +1,6 @@
 #include "game/core/GameProps.h"
 
-#include "game/core/PlayerData.h"
-#include "game/presentation/GameUIController.h"
+#include "game/core/Wallet.h"
 #include "platform/core/Transform.h"
 #include "platform/text/Rounding.h"
 
@@ -70,16 +69,9 @@ glm::vec3 GameProps::GetPersonalizedOffset(const tw::Transform& _Transform, glm:
 }
 
 bool GameProps::HasEnoughCoins(int _Price) {
-    return PlayerData::m_Player && PlayerData::m_Player->m_CoinCount >= _Price;
+    return Wallet::CanPay(_Price);
 }
 
 bool GameProps::UseCoins(int _Price) {
-    if (!HasEnoughCoins(_Price)) {
-        return false;
-    }
-    PlayerData::m_Player->m_CoinCount -= _Price;
-    if (GameUIController* ui = GameUIController::instance.Get()) {
-        ui->UpdateCoinsCount();
-    }
-    return true;
+    return Wallet::Pay(_Price);
 }

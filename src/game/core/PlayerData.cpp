@@ -7,34 +7,20 @@
 #include "platform/text/NumberText.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <set>
 #include <string>
+#include <system_error>
 #include <variant>
 #include <vector>
 
 namespace {
-
-std::optional<std::int32_t> ReadInt32(const nlohmann::json& value) {
-    // Strict: a fraction, a string, a bool, null or a number out of range is not quietly converted.
-    if (!value.is_number_integer()) {
-        return std::nullopt;
-    }
-    if (value.is_number_unsigned()) {
-        const auto u = value.get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
-            return std::nullopt;
-        }
-        return static_cast<std::int32_t>(u);
-    }
-    const auto i = value.get<std::int64_t>();
-    if (i < std::numeric_limits<std::int32_t>::min() || i > std::numeric_limits<std::int32_t>::max()) {
-        return std::nullopt;
-    }
-    return static_cast<std::int32_t>(i);
-}
 
 // The next free key for keeping an unreadable record aside.
 std::string UnreadableKey(const tw::SettingsStore& settings) {
@@ -78,25 +64,101 @@ void ClampField(std::int32_t& value, int low, int high, std::string_view name) {
     value = brought;
 }
 
-// Brings the stored values into the range the game can use.
-void MakePlayable(Player& player) {
-    ClampField(player.m_MainBaseUpgradeLvl, 0, PlayerData::LEVEL_CAP, "m_MainBaseUpgradeLvl");
-    ClampField(player.m_MainBaseCapacityLvl, 0, PlayerData::LEVEL_CAP, "m_MainBaseCapacityLvl");
-    ClampField(player.m_SnakeSizeLvl, 0, PlayerData::LEVEL_CAP, "m_SnakeSizeLvl");
-    ClampField(player.m_SnakeStrengthLvl, 0, PlayerData::LEVEL_CAP, "m_SnakeStrengthLvl");
-    ClampField(player.m_MergeLvl, 0, PlayerData::LEVEL_CAP, "m_MergeLvl");
-    ClampField(player.m_FarmLvl, 0, PlayerData::LEVEL_CAP, "m_FarmLvl");
+// One member of a stored record as written, before its range is known: a whole number (at full width,
+// saturated beyond 64 bits), or something that is not one.
+struct StoredMember {
+    bool present = false;
+    bool number = false;
+    // Written as that whole number, not as text, a fraction or beyond 64 bits.
+    bool exact = true;
+    std::int64_t value = 0;
+    // How the value was written, for the warning.
+    std::string shown;
+};
 
-    const NewRecordDefaults defaults = PlayerData::StartingValues();
-    if (player.m_SnakeCount <= 0) {
-        // An army of none could never move again.
-        tw::LogWarning("the stored m_SnakeCount " + tw::FormatInt(player.m_SnakeCount) +
-                       " is not an army; it starts with " + tw::FormatInt(defaults.m_StartingSnakeSize));
-        player.m_SnakeCount = defaults.m_StartingSnakeSize;
+std::int64_t TruncatedToInt64(double value) {
+    if (std::isnan(value)) {
+        return 0;
     }
-    // Not the level-made maximum: an army above it is the merge's to trim, and a change of tuning must not
-    // cost a player characters at load.
-    ClampField(player.m_SnakeCount, 1, PlayerData::ARMY_CAP, "m_SnakeCount");
+    if (value >= 9.2e18) {
+        return std::numeric_limits<std::int64_t>::max();
+    }
+    if (value <= -9.2e18) {
+        return std::numeric_limits<std::int64_t>::min();
+    }
+    return static_cast<std::int64_t>(value);
+}
+
+StoredMember ReadMember(const nlohmann::json& value) {
+    StoredMember member;
+    member.present = true;
+    member.shown = value.dump();
+    if (value.is_number_unsigned()) {
+        const auto u = value.get<std::uint64_t>();
+        member.number = true;
+        member.exact = u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+        member.value = member.exact ? static_cast<std::int64_t>(u) : std::numeric_limits<std::int64_t>::max();
+    } else if (value.is_number_integer()) {
+        member.number = true;
+        member.value = value.get<std::int64_t>();
+    } else if (value.is_number_float()) {
+        // A fraction, or a whole number written with an exponent or beyond 64 bits: cut toward zero.
+        member.number = true;
+        const double number = value.get<double>();
+        member.value = TruncatedToInt64(number);
+        member.exact = static_cast<double>(member.value) == number && std::fabs(number) < 9.2e18;
+    } else if (value.is_string()) {
+        // A number written as text reads as that number; any other text is not a number.
+        const std::string& text = value.get_ref<const std::string&>();
+        std::int64_t parsed = 0;
+        const char* end = text.data() + text.size();
+        const auto [stop, error] = std::from_chars(text.data(), end, parsed);
+        member.exact = false;
+        if (error == std::errc{} && stop == end && !text.empty()) {
+            member.number = true;
+            member.value = parsed;
+        } else if (error == std::errc::result_out_of_range && stop == end) {
+            member.number = true;
+            member.value = text.front() == '-' ? std::numeric_limits<std::int64_t>::min()
+                                               : std::numeric_limits<std::int64_t>::max();
+        }
+    }
+    return member;
+}
+
+// The member brought into low..high, one warning when it was not a number in that range; a member that is
+// not a number at all starts as fallback (itself brought into the range).
+std::int32_t Playable(const StoredMember& member, std::int64_t low, std::int64_t high, std::int64_t fallback,
+                      std::string_view name) {
+    high = std::max(low, high);
+    const std::int64_t start = std::clamp(fallback, low, high);
+    if (!member.present) {
+        return static_cast<std::int32_t>(start);
+    }
+    if (!member.number) {
+        tw::LogWarning("the stored " + std::string(name) + " " + member.shown +
+                       " is not a number; it starts as " + tw::FormatInt(start));
+        return static_cast<std::int32_t>(start);
+    }
+    if (member.value >= low && member.value <= high) {
+        if (!member.exact) {
+            tw::LogWarning("the stored " + std::string(name) + " " + member.shown +
+                           " is not written as a whole number; it starts as " + tw::FormatInt(member.value));
+        }
+        return static_cast<std::int32_t>(member.value);
+    }
+    const std::int64_t brought = std::clamp(member.value, low, high);
+    tw::LogWarning("the stored " + std::string(name) + " " + member.shown + " is outside " +
+                   tw::FormatInt(low) + ".." + tw::FormatInt(high) + "; it starts as " +
+                   tw::FormatInt(brought));
+    return static_cast<std::int32_t>(brought);
+}
+
+// Tokens some writers use for numbers JSON cannot hold: read as members that are not numbers, so the rest
+// of the record is kept.
+std::string WithoutNonNumbers(std::string_view text) {
+    static const std::regex tokens(R"((:\s*)[-+]?(NaN|nan|Infinity|infinity|inf|Inf)(\s*[,}]))");
+    return std::regex_replace(std::string(text), tokens, "$1null$3");
 }
 
 } // namespace
@@ -134,15 +196,12 @@ std::string PlayerData::ToJson(const Player& player) {
     return text;
 }
 
-std::optional<Player> PlayerData::FromJson(std::string_view text) {
-    // A NUL byte is never part of a record, and the JSON reader takes it for the end of the text: what
-    // follows it would be dropped unseen by the next save. Anything else after the object is refused by
-    // the strict parse below.
-    if (text.find('\0') != std::string_view::npos) {
-        return std::nullopt;
-    }
-    // A member of ours given twice is as unreadable as a bad value: which one was meant cannot be told.
-    bool repeated = false;
+namespace {
+
+using StoredMembers = std::array<StoredMember, Player::FIELDS.size()>;
+
+std::optional<nlohmann::json> ParseObject(std::string_view text, bool& repeated) {
+    // A member of ours given twice is unreadable: which one was meant cannot be told.
     std::set<std::string, std::less<>> seen;
     const nlohmann::json::parser_callback_t noteRepeats = [&](int depth, nlohmann::json::parse_event_t event,
                                                               nlohmann::json& parsed) {
@@ -157,21 +216,111 @@ std::optional<Player> PlayerData::FromJson(std::string_view text) {
         }
         return true;
     };
-    const nlohmann::json json = nlohmann::json::parse(text.begin(), text.end(), noteRepeats, false);
+    nlohmann::json json = nlohmann::json::parse(text.begin(), text.end(), noteRepeats, false);
     if (json.is_discarded() || !json.is_object() || repeated) {
         return std::nullopt;
     }
+    return json;
+}
+
+// The record's members as written; none when the text is not a record at all.
+std::optional<StoredMembers> ReadMembers(std::string_view text) {
+    // A NUL byte is never part of a record, and the JSON reader takes it for the end of the text: what
+    // follows it would be dropped unseen by the next save. Anything else after the object is refused by
+    // the strict parse.
+    if (text.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    bool repeated = false;
+    std::optional<nlohmann::json> json = ParseObject(text, repeated);
+    if (!json && !repeated) {
+        json = ParseObject(WithoutNonNumbers(text), repeated);
+    }
+    if (!json) {
+        return std::nullopt;
+    }
+    // A member that is missing reads as 0, as written so.
+    StoredMembers members;
+    for (StoredMember& member : members) {
+        member = StoredMember{.present = true, .number = true, .value = 0, .shown = "0"};
+    }
+    for (std::size_t i = 0; i < Player::FIELDS.size(); ++i) {
+        const auto it = json->find(Player::FIELDS[i].name);
+        if (it != json->end()) {
+            members[i] = ReadMember(*it);
+        }
+    }
+    return members;
+}
+
+const StoredMember& MemberOf(const StoredMembers& members, std::int32_t Player::*field) {
+    for (std::size_t i = 0; i < Player::FIELDS.size(); ++i) {
+        if (Player::FIELDS[i].member == field) {
+            return members[i];
+        }
+    }
+    return members[0];
+}
+
+// Every member brought into the range the game can use, each on its own.
+Player PlayableRecord(const StoredMembers& members) {
     Player player;
-    for (const Player::FieldEntry& field : Player::FIELDS) {
-        const auto it = json.find(field.name);
-        if (it == json.end()) {
-            continue;
+    const auto read = [&](std::int32_t Player::*field, std::int64_t low, std::int64_t high,
+                          std::int64_t fallback) {
+        for (const Player::FieldEntry& entry : Player::FIELDS) {
+            if (entry.member == field) {
+                player.*field = Playable(MemberOf(members, field), low, high, fallback, entry.name);
+            }
         }
-        const auto value = ReadInt32(*it);
-        if (!value) {
-            return std::nullopt;
-        }
-        player.*field.member = *value;
+    };
+    constexpr std::int64_t MOST = std::numeric_limits<std::int32_t>::max();
+    read(&Player::m_CoinCount, 0, MOST, 0);
+    read(&Player::m_ResourcesCount, 0, MOST, 0);
+    read(&Player::m_TempResources, 0, MOST, 0);
+    // The farm size is brought to the plots laid out when they are (the game manager knows how many).
+    read(&Player::m_FarmSize, 0, MOST, 0);
+    for (std::int32_t Player::*level :
+         {&Player::m_MainBaseUpgradeLvl, &Player::m_MainBaseCapacityLvl, &Player::m_SnakeSizeLvl,
+          &Player::m_SnakeStrengthLvl, &Player::m_MergeLvl, &Player::m_FarmLvl}) {
+        read(level, 0, PlayerData::LEVEL_CAP, 0);
+    }
+    // 1..the maximum the stored levels give (never none: an army of none could never move again). One
+    // stored as none, or as no number, starts with the starting size.
+    const NewRecordDefaults defaults = PlayerData::StartingValues();
+    const PlayerController* army = PlayerController::instance.Get();
+    const std::int64_t largest = std::min<std::int64_t>(
+        PlayerData::ARMY_CAP, army != nullptr ? army->MaxSizeFor(player) : PlayerData::ARMY_CAP);
+    const StoredMember& snakes = MemberOf(members, &Player::m_SnakeCount);
+    if (snakes.present && snakes.number && snakes.value <= 0) {
+        const std::int64_t start =
+            std::clamp<std::int64_t>(defaults.m_StartingSnakeSize, 1, std::max<std::int64_t>(1, largest));
+        tw::LogWarning("the stored m_SnakeCount " + snakes.shown + " is not an army; it starts with " +
+                       tw::FormatInt(start));
+        player.m_SnakeCount = static_cast<std::int32_t>(start);
+    } else {
+        read(&Player::m_SnakeCount, 1, largest, defaults.m_StartingSnakeSize);
+    }
+    return player;
+}
+
+std::int32_t SaturatedInt32(const StoredMember& member) {
+    return member.number
+               ? static_cast<std::int32_t>(std::clamp<std::int64_t>(member.value,
+                                                                    std::numeric_limits<std::int32_t>::min(),
+                                                                    std::numeric_limits<std::int32_t>::max()))
+               : 0;
+}
+
+} // namespace
+
+std::optional<Player> PlayerData::FromJson(std::string_view text) {
+    const auto members = ReadMembers(text);
+    if (!members) {
+        return std::nullopt;
+    }
+    Player player;
+    for (std::size_t i = 0; i < Player::FIELDS.size(); ++i) {
+        player.*Player::FIELDS[i].member = SaturatedInt32((*members)[i]);
     }
     return player;
 }
@@ -188,9 +337,8 @@ void PlayerData::Load() {
         return;
     }
     if (const auto* text = std::get_if<std::string>(&*stored)) {
-        if (auto player = FromJson(*text)) {
-            MakePlayable(*player);
-            m_Player = *player;
+        if (const auto members = ReadMembers(*text)) {
+            m_Player = PlayableRecord(*members);
             return;
         }
     }
@@ -270,6 +418,32 @@ void PlayerData::DeleteStored(std::string_view key) {
         std::vector<tw::StoreChange> changes{tw::StoreChange{std::string(key), std::nullopt}};
         CommitWithRecord(changes);
     } catch (...) {
+    }
+}
+
+int PlayerData::StoredInt(std::string_view key, int fallback, int low, int high, std::string_view what) {
+    try {
+        tw::Engine* engine = tw::Engine::TryGet();
+        if (engine == nullptr) {
+            return std::clamp(fallback, low, std::max(low, high));
+        }
+        const auto stored = engine->Settings().GetWide(key);
+        StoredMember member;
+        if (stored) {
+            if (const auto* number = std::get_if<std::int64_t>(&*stored)) {
+                member.present = true;
+                member.number = true;
+                member.value = *number;
+                member.shown = tw::FormatInt(*number);
+            } else {
+                member = ReadMember(nlohmann::json(std::get<std::string>(*stored)));
+            }
+        }
+        const std::string name =
+            what.empty() ? std::string(key) : std::string(what) + " \"" + std::string(key) + "\"";
+        return Playable(member, low, high, fallback, name);
+    } catch (...) {
+        return std::clamp(fallback, low, std::max(low, high));
     }
 }
 

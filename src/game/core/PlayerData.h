@@ -16,11 +16,12 @@ struct NewRecordDefaults {
     int m_StartingResources = 0;
 };
 
-// Holds the one save record of the run and moves it to and from the stored settings. Everyone reads and
-// writes the fields of m_Player directly. Storage is reached through Load(), Save() and the Store*
-// functions: a per-feature key is always written together with the current record, in one transaction,
-// so after any crash the two agree. None of them throws; a write that fails stays in memory (reads through
-// Settings() see it) and is written at the next save point.
+// Holds the one save record of the run and moves it to and from the stored settings. Everyone reads the
+// fields of m_Player directly; its coins and material change only through Wallet (game/core/Wallet.h).
+// Storage is reached through Load(), Save() and the Store* functions: a per-feature key is always written
+// together with the current record, in one transaction, so after any crash the two agree. None of them
+// throws; a write that fails stays in memory (reads through Settings() see it) and is written at the next
+// save point.
 class PlayerData {
 public:
     PlayerData() = delete;
@@ -31,9 +32,19 @@ public:
     // A text under PLAYER_PREFS_SAVE_KEY that cannot be read is kept under this prefix and 1, 2, ... (the
     // first free number), so a bad save is never lost. No dots, so state paths can name the key.
     static constexpr std::string_view UNREADABLE_SAVE_KEY_PREFIX = "Tarnwick_unreadable_";
-    // Stored levels are brought into 0..LEVEL_CAP at load: any level times a tuning factor below 200,000
-    // stays inside 32 bits.
+    // Stored levels are brought into 0..LEVEL_CAP at load. The cap keeps every size and product formed from
+    // a level inside 32 bits: a level times a per-level tuning factor below LEVEL_FACTOR_LIMIT (health per
+    // level, army size per level, slots per merge level; the content check refuses larger ones) is at most
+    // 10,000 x 200,000 = 2,000,000,000 < 2^31. Prices grow by a factor per level and are saturated at
+    // INT_MAX well before the cap (1.45^60 alone passes 2^31), so a level past the price of INT_MAX coins
+    // cannot have been bought; 10,000 is far above any level a player reaches.
     static constexpr int LEVEL_CAP = 10000;
+    static constexpr int LEVEL_FACTOR_LIMIT = 200000;
+    // Battles won, brought into 0..BATTLE_ID_CAP at load: the difficulty past the authored list grows with
+    // the battle number, and the reward (a float factor 1 + c x (id - n) times the authored reward,
+    // saturated) and the scaled wave counts (capped by the wave controller) stay inside 32 bits; a player
+    // wins one battle in a few minutes, so 100,000 is centuries of play.
+    static constexpr int BATTLE_ID_CAP = 100000;
     // The largest army the game supports: a stored army starts with 1..ARMY_CAP characters (one stored as
     // none starts with m_StartingSnakeSize).
     static constexpr int ARMY_CAP = 1000;
@@ -51,6 +62,9 @@ public:
     // Several per-feature keys (a value, or none to delete) and the record, in one transaction.
     static void Store(std::vector<tw::StoreChange> changes);
 
+    // A per-feature int as stored, brought into low..high with one warning when it is not (a number written
+    // as text reads as that number; other text, or no key, gives fallback).
+    static int StoredInt(std::string_view key, int fallback, int low, int high, std::string_view what = {});
     // The bag count read at start, brought into 0..armyCount (one warning when it was not).
     static int PlayableBagCount(int stored, int armyCount);
 

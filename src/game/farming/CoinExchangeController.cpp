@@ -3,6 +3,7 @@
 #include "game/army/PlayerController.h"
 #include "game/core/PlayerData.h"
 #include "game/core/Vibration.h"
+#include "game/core/Wallet.h"
 #include "game/farming/GainsText.h"
 #include "game/presentation/GameUIController.h"
 #include "game/tutorial/TutorialController.h"
@@ -39,7 +40,7 @@ void CoinExchangeController::Update() {
     }
     const tw::InputState* input = GetEngine().GetServices().input;
     if (input != nullptr && input->KeyHeld(tw::Key::C)) {
-        PlayerData::m_Player->m_CoinCount += 100;
+        Wallet::EarnCoins(100);
     }
 }
 
@@ -66,24 +67,19 @@ void CoinExchangeController::DoExchange() {
     if (!PlayerData::m_Player) {
         return;
     }
-    Player& record = *PlayerData::m_Player;
-    record.m_CoinCount += _AmountToAdd;
-    record.m_TempResources = std::max(0, record.m_TempResources - _AmountToAdd * m_ResourcePerGold);
+    Wallet::Exchange(_AmountToAdd, m_ResourcePerGold);
     CreateFlyingBag();
-    if (GameUIController* ui = GameUIController::instance.Get()) {
-        ui->UpdateCoinsCount();
-    }
     ShowGainsText(&GameUIController::m_PFGoldGainConversionTxt, GetTransform().Position(), _AmountToAdd,
                   &GetGameObject(), m_GainsTextOffset);
     // The step grows with the number of digits left: by 2 a step from four digits on, by 1 from two.
-    const int digits = static_cast<int>(tw::FormatInt(record.m_TempResources).size());
+    const int digits = static_cast<int>(tw::FormatInt(Wallet::HandedIn()).size());
     if (m_CoinsAmountPerExchangeDivider != 0) {
         _AmountToAdd += digits / m_CoinsAmountPerExchangeDivider;
     }
     if (_AmountToAdd < m_CoinsAmountPerExchangeMin) {
         _AmountToAdd = m_CoinsAmountPerExchangeMin;
-    } else if (_AmountToAdd > record.m_TempResources) {
-        _AmountToAdd = record.m_TempResources;
+    } else if (_AmountToAdd > Wallet::HandedIn()) {
+        _AmountToAdd = Wallet::HandedIn();
     }
     Vibration::Vibrate(static_cast<long>(m_VibrationStrength));
 }

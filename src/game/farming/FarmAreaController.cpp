@@ -60,8 +60,8 @@ void FarmAreaController::Update() {
 }
 
 void FarmAreaController::InitUnlockPrice(int price) {
-    // A key stored with the other kind reads as the default, the same as no key.
-    m_CurrentUnlockPrice = GetEngine().Settings().GetInt(PLAYER_PREFS_KEY_PRICE(), price);
+    // What is left to pay is never below nothing nor above the whole price.
+    m_CurrentUnlockPrice = PlayerData::StoredInt(PLAYER_PREFS_KEY_PRICE(), price, 0, std::max(0, price));
     if (m_FarmUnlockUI || !m_PF_FarmUnlockInfo) {
         return;
     }
@@ -227,8 +227,15 @@ tw::Routine FarmAreaController::IE_Purchasing() {
             const float y = random.Range(0.5f, 1.5f);
             const float z = random.Range(-5.0f, 5.0f);
             GameUIController* ui = GameUIController::instance.Get();
-            if (FloatingGainsText* text =
-                    ui != nullptr ? ui->CreateFloatingGainsText(ui->m_PFGoldGainConversionTxt) : nullptr) {
+            // The payments of one purchase follow each other closely: one rising total over the plot.
+            if (FloatingGainsText* recent = ui != nullptr ? ui->RecentGainsText(ui->m_PFGoldGainConversionTxt,
+                                                                                GetTransform().Position())
+                                                          : nullptr) {
+                recent->AddToTotal(payment);
+            } else if (FloatingGainsText* text =
+                           ui != nullptr ? ui->CreateFloatingGainsText(ui->m_PFGoldGainConversionTxt)
+                                         : nullptr) {
+                ui->RememberGainsText(ui->m_PFGoldGainConversionTxt, *text);
                 text->m_Target = &GetGameObject();
                 text->m_StartingPoint = GetTransform().Position();
                 text->m_Offset = m_UnlockInfoOffset + glm::vec3(x, y, z);

@@ -8,10 +8,18 @@ void ShowGainsText(tw::Template<FloatingGainsText> GameUIController::*which, glm
     if (ui == nullptr) {
         return;
     }
+    // A gain close on the heels of the last one at the same place adds to its rising total.
+    if (amount) {
+        if (FloatingGainsText* recent = ui->RecentGainsText(ui->*which, at)) {
+            recent->AddToTotal(*amount);
+            return;
+        }
+    }
     FloatingGainsText* text = ui->CreateFloatingGainsText(ui->*which);
     if (text == nullptr) {
         return;
     }
+    ui->RememberGainsText(ui->*which, *text);
     text->m_StartingPoint = at;
     if (target != nullptr) {
         text->m_Target = target;

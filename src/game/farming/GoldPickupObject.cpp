@@ -3,8 +3,8 @@
 #include "game/army/PlayerController.h"
 #include "game/core/GameManager.h"
 #include "game/core/GameState.h"
-#include "game/core/PlayerData.h"
 #include "game/core/Vibration.h"
+#include "game/core/Wallet.h"
 #include "game/farming/GainsText.h"
 #include "game/farming/ObjectPoolController.h"
 #include "game/presentation/GameUIController.h"
@@ -51,12 +51,7 @@ tw::Routine GoldPickupObject::LerpToPlayer() {
         co_await tw::WaitForEndOfFrame();
     }
     ShowGainsText(&GameUIController::m_PFGoldGainTxt, transform.Position(), m_AmountToAdd);
-    if (PlayerData::m_Player) {
-        PlayerData::m_Player->m_CoinCount += m_AmountToAdd;
-    }
-    if (GameUIController* ui = GameUIController::instance.Get()) {
-        ui->UpdateCoinsCount();
-    }
+    Wallet::EarnCoins(m_AmountToAdd);
     if (ObjectPoolController* pool = ObjectPoolController::instance.Get()) {
         pool->m_AvailableGoldPickup.emplace_back(this);
     }

@@ -3,6 +3,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/GameProps.h"
 #include "game/core/PlayerData.h"
+#include "game/core/Saturating.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -78,7 +79,7 @@ void MainBaseController::Start() {
     BuildingControllerBase::Start();
     if (const std::optional<tw::UtcTime> start = StoredStart()) {
         m_WoodPickupStartTime = *start;
-        m_LeftOverWood = GetEngine().Settings().GetInt(LEFT_OVER_WOOD_SAVE_KEY, 0);
+        m_LeftOverWood = PlayerData::StoredInt(LEFT_OVER_WOOD_SAVE_KEY, 0, 0, INT_MAX);
     }
     UpdateHealth();
     StartCoroutine<&MainBaseController::IE_MainBaseProcess>();
@@ -140,9 +141,12 @@ void MainBaseController::AddMaterials() {
         }
     }
     // A start ahead of the clock (the device clock was set back) would produce nothing for as long: the
-    // period starts again now, keeping what was carried over.
+    // period starts again now, carrying over what lies there already (nothing was produced twice, so
+    // nothing is taken away either).
     if (GetEngine().WallClock() < m_WoodPickupStartTime) {
-        BeginPeriod(m_LeftOverWood, false);
+        const WoodPickupObject* pickup = m_CurrentWoodPickup.Get();
+        const int standing = pickup != nullptr ? SaturatingTrunc(pickup->GetCurrentWoodAmount()) : 0;
+        BeginPeriod(std::max(m_LeftOverWood, standing), false);
     }
     if (WoodPickupObject* pickup = m_CurrentWoodPickup.Get()) {
         pickup->SetCurrentWoodAmount(

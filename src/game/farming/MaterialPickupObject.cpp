@@ -2,6 +2,7 @@
 
 #include "game/army/PlayerController.h"
 #include "game/core/PlayerData.h"
+#include "game/core/Wallet.h"
 #include "game/farming/GainsText.h"
 #include "game/presentation/GameUIController.h"
 #include "platform/core/Engine.h"
@@ -77,14 +78,9 @@ void MaterialPickupObject::Credit() {
     }
     m_IsCredited = true;
     // The record first: the bag count is stored together with the record text as it is then.
-    if (PlayerData::m_Player) {
-        PlayerData::m_Player->m_ResourcesCount += m_AmountToAdd;
-    }
+    Wallet::PickUpMaterial(m_AmountToAdd);
     if (PlayerController* army = PlayerController::instance.Get()) {
         army->EnableBagOnSnake(true);
-    }
-    if (GameUIController* ui = GameUIController::instance.Get()) {
-        ui->UpdateResourcesCount();
     }
 }
 

@@ -3,7 +3,7 @@
 #include "game/army/PlayerController.h"
 #include "game/core/GameManager.h"
 #include "game/core/GameState.h"
-#include "game/core/PlayerData.h"
+#include "game/core/Wallet.h"
 #include "game/farming/GainsText.h"
 #include "game/farming/MainBaseController.h"
 #include "game/presentation/GameUIController.h"
@@ -71,12 +71,7 @@ void WoodPickupObject::OnObjectPickup() {
     }
     // Cut toward zero: 12.7 gives 12.
     const int amount = static_cast<int>(_CurrentWoodAmount);
-    if (PlayerData::m_Player) {
-        PlayerData::m_Player->m_ResourcesCount += amount;
-    }
-    if (GameUIController* ui = GameUIController::instance.Get()) {
-        ui->UpdateResourcesCount();
-    }
+    Wallet::PickUpMaterial(amount);
     ShowGainsText(&GameUIController::m_PFResourcesGainTxt, GetTransform().Position(), amount,
                   &GetGameObject());
     // The record with the material goes to storage with the bag count and, below, with the period's end.

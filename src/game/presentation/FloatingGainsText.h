@@ -23,5 +23,18 @@ public:
     // "+" and the amount: 12 reads +12.
     void UpdateTxtCount(int _Amount);
 
+    // Gains in quick succession read as one rising total: the amount joins the number shown (+10, then
+    // +21, +33), the text is fully seen again and lives its lifetime anew from now.
+    void AddToTotal(int _Amount);
+    bool HasAmount() const { return m_HasAmount; }
+    int Total() const { return m_Total; }
+    // Game seconds since the text was created or last added to.
+    double SinceLastGain() const;
+
     static void Reflect(tw::TypeBuilder<FloatingGainsText>& t);
+
+private:
+    bool m_HasAmount = false;
+    int m_Total = 0;
+    double m_LastGainAt = 0.0;
 };

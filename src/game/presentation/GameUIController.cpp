@@ -7,6 +7,7 @@
 #include "game/core/GameProps.h"
 #include "game/core/PlayerData.h"
 #include "game/core/Vibration.h"
+#include "game/core/Wallet.h"
 #include "game/farming/FarmLvlUpgrade.h"
 #include "game/upgrades/ArmyBarracksController.h"
 #include "game/upgrades/MainBaseUpgrade.h"
@@ -19,6 +20,7 @@
 #include "platform/text/NumberText.h"
 
 #include <algorithm>
+#include <glm/geometric.hpp>
 #include <string_view>
 
 namespace {
@@ -99,6 +101,18 @@ bool InBattle() {
 void GameUIController::Awake() {
     instance = this;
     m_AudioMixer = GetEngine().GetServices().audioMixer;
+    const tw::Ref<GameUIController> self(this);
+    m_WalletSubscription = Wallet::m_Changed.Subscribe([self] {
+        if (GameUIController* ui = self.Get()) {
+            ui->UpdateCoinsCount();
+            ui->UpdateResourcesCount();
+        }
+    });
+}
+
+void GameUIController::OnDestroy() {
+    Wallet::m_Changed.Unsubscribe(m_WalletSubscription);
+    m_WalletSubscription = 0;
 }
 
 void GameUIController::Start() {
@@ -170,11 +184,8 @@ void GameUIController::ShowGameWon(int _BattleNumber, int _Reward) {
         SetDescendantText(*panel, "Title", "Battle " + tw::FormatInt(_BattleNumber) + " Won!");
         SetDescendantText(*panel, "Text_Reward", "+" + tw::FormatInt(_Reward));
     }
-    if (PlayerData::m_Player) {
-        // Stored with the record at the next save: going home saves.
-        PlayerData::m_Player->m_CoinCount += _Reward;
-    }
-    UpdateCoinsCount();
+    // Stored with the record at the next save: going home saves.
+    Wallet::EarnCoins(_Reward);
 }
 
 void GameUIController::ShowGameOver() {
@@ -220,6 +231,26 @@ FloatingText* GameUIController::CreateFloatingText(const tw::Template<FloatingTe
 FloatingGainsText*
 GameUIController::CreateFloatingGainsText(const tw::Template<FloatingGainsText>& _Template) {
     return Spawn(_Template, m_IndicatorParent);
+}
+
+FloatingGainsText* GameUIController::RecentGainsText(const tw::Template<FloatingGainsText>& _Template,
+                                                     glm::vec3 _At) {
+    for (const RecentGains& recent : m_RecentGains) {
+        FloatingGainsText* text = recent.text.Get();
+        if (recent.source == &_Template && text != nullptr && text->GetGameObject().ActiveInHierarchy() &&
+            text->HasAmount() && text->SinceLastGain() < m_GainsMergeSeconds &&
+            glm::distance(text->m_StartingPoint, _At) <= m_GainsMergeDistance) {
+            return text;
+        }
+    }
+    return nullptr;
+}
+
+void GameUIController::RememberGainsText(const tw::Template<FloatingGainsText>& _Template,
+                                         FloatingGainsText& _Text) {
+    // One slot per template, and the texts that are gone make room.
+    std::erase_if(m_RecentGains, [&](const RecentGains& r) { return r.source == &_Template || !r.text; });
+    m_RecentGains.push_back(RecentGains{&_Template, &_Text});
 }
 
 FloatingIndicator*
@@ -419,6 +450,8 @@ void GameUIController::Reflect(tw::TypeBuilder<GameUIController>& t) {
     t.Field("m_BtnSound", &GameUIController::m_BtnSound);
     t.Field("m_BtnVibration", &GameUIController::m_BtnVibration);
     t.Field("m_ButtonClickSound", &GameUIController::m_ButtonClickSound);
+    t.Field("m_GainsMergeSeconds", &GameUIController::m_GainsMergeSeconds).Range(0.0, 60.0);
+    t.Field("m_GainsMergeDistance", &GameUIController::m_GainsMergeDistance).Range(0.0, 1000.0);
     t.Field("m_IsGameStarted", &GameUIController::m_IsGameStarted);
     t.Field("m_SFX_On", &GameUIController::m_SFX_On);
     t.Method("OnClickStart", &GameUIController::OnClickStart);

@@ -12,7 +12,9 @@
 #include "platform/core/Scene.h"
 #include "platform/ui/UiComponents.h"
 
+#include <glm/vec3.hpp>
 #include <string>
+#include <vector>
 
 namespace tw {
 class IAudioMixer;
@@ -56,6 +58,7 @@ public:
     tw::Ref<tw::Canvas> m_IndicatorWorldParent;
     // The platform's mixer; its "SFXVolume" mutes the sound effects.
     tw::IAudioMixer* m_AudioMixer = nullptr;
+    int m_WalletSubscription = 0;
     // The army counter over the leader; the army points it at its leader and updates it.
     tw::Ref<UI_PlayerCounter> m_PlayerCounter;
     tw::Ref<MainBaseUpgrade> m_MainBaseUpgrade;
@@ -82,6 +85,7 @@ public:
 
     void Awake() override;
     void Start() override;
+    void OnDestroy() override;
     void Update() override;
 
     void UpdateCoinsCount();
@@ -110,6 +114,13 @@ public:
     FloatingText* CreateFloatingText(const tw::Template<FloatingText>& _Template);
     FloatingGainsText* CreateFloatingGainsText(const tw::Template<FloatingGainsText>& _Template);
     FloatingIndicator* CreateFloatingIndicator(const tw::Template<FloatingIndicator>& _Template);
+    // The gains text this template showed near the point a moment ago (within m_GainsMergeSeconds of its
+    // last gain and m_GainsMergeDistance world units), to add the next gain to; none otherwise. Only
+    // texts made through RememberGainsText are found.
+    FloatingGainsText* RecentGainsText(const tw::Template<FloatingGainsText>& _Template, glm::vec3 _At);
+    void RememberGainsText(const tw::Template<FloatingGainsText>& _Template, FloatingGainsText& _Text);
+    float m_GainsMergeSeconds = 0.6f;
+    float m_GainsMergeDistance = 6.0f;
 
     // Button handlers, bound in the scene.
     // Dismisses the start overlay once; later taps change nothing.
@@ -148,4 +159,9 @@ private:
     }
 
     bool m_SFX_On = true;
+    struct RecentGains {
+        const void* source = nullptr;
+        tw::Ref<FloatingGainsText> text;
+    };
+    std::vector<RecentGains> m_RecentGains;
 };

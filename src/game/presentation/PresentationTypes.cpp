@@ -15,6 +15,7 @@
 #include "game/presentation/RiseAndFade.h"
 #include "game/presentation/UI_PlayerCounter.h"
 #include "game/presentation/VFX_Destroy.h"
+#include "game/presentation/WorldLabelLayout.h"
 #include "platform/core/Reflection.h"
 
 void RegisterPresentationTypes(tw::TypeRegistry& registry) {
@@ -33,6 +34,7 @@ void RegisterPresentationTypes(tw::TypeRegistry& registry) {
     registry.Register<RiseAndFade>("RiseAndFade");
     registry.Register<EnemyPointer>("EnemyPointer");
     registry.Register<RecruitBeacon>("RecruitBeacon");
+    registry.Register<WorldLabelLayout>("WorldLabelLayout");
     // Once per process, however often the types are registered.
     static const bool resetsAdded = [] {
         tw::TypeRegistry::Global().AddStaticReset([] {

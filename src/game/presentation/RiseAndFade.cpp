@@ -28,6 +28,12 @@ void RiseAndFade::Update() {
     Apply();
 }
 
+float RiseAndFade::Refresh() {
+    m_Elapsed = std::min(m_Elapsed, m_FadeFrom * m_Duration);
+    Apply();
+    return m_Elapsed;
+}
+
 void RiseAndFade::Apply() {
     const float t = m_Duration > 0.0f ? std::clamp(m_Elapsed / m_Duration, 0.0f, 1.0f) : 1.0f;
     if (tw::RectTransform* rect = GetGameObject().GetComponent<tw::RectTransform>()) {

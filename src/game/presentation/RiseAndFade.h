@@ -25,6 +25,9 @@ public:
 
     void Start() override;
     void Update() override;
+    // Fully seen again: back to where the fade begins, keeping the height risen so far. Answers the
+    // seconds of the motion already played.
+    float Refresh();
 
     static void Reflect(tw::TypeBuilder<RiseAndFade>& t);
 

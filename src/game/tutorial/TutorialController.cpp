@@ -22,8 +22,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
+#include <variant>
 
 namespace {
 
@@ -115,13 +117,10 @@ void TutorialController::Start() {
 
 void TutorialController::Init() {
     const int steps = static_cast<int>(m_TutorialProperties.size());
-    const int stored = GetEngine().Settings().GetInt(TUTORIAL_SAVE_KEY, 0);
-    m_TutorialIndex = std::clamp(stored, 0, steps);
-    if (m_TutorialIndex != stored) {
+    m_TutorialIndex = PlayerData::StoredInt(TUTORIAL_SAVE_KEY, 0, 0, steps, "tutorial step");
+    const auto stored = GetEngine().Settings().GetWide(TUTORIAL_SAVE_KEY);
+    if (stored && *stored != std::variant<std::int64_t, std::string>(std::int64_t{m_TutorialIndex})) {
         // Kept in range from now on, so the warning comes once and not at every launch.
-        tw::LogWarning("the stored tutorial step " + std::to_string(stored) + " is not one of 0.." +
-                       std::to_string(steps) + "; the tutorial goes on at " +
-                       std::to_string(m_TutorialIndex));
         PlayerData::StoreInt(TUTORIAL_SAVE_KEY, m_TutorialIndex);
     }
     if (!IsTutorial()) {

@@ -9,8 +9,8 @@
 
 namespace tw {
 
-enum class BackendKey { A, C, D, U, Escape, F12, Return, F3 };
-inline constexpr std::size_t BACKEND_KEY_COUNT = 8;
+enum class BackendKey { A, C, D, U, Escape, F12, Return, F3, F9, Space, Num1, Num2, Num3, Num4 };
+inline constexpr std::size_t BACKEND_KEY_COUNT = 14;
 
 struct PointerPress {
     // Drawable pixels, origin top-left.

@@ -2,6 +2,7 @@
 
 #include <glm/gtc/type_ptr.hpp>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace tw {
@@ -16,7 +17,19 @@ std::string ShaderLog(GLuint shader) {
     return log.data();
 }
 
-GLuint Compile(const std::string& name, GLenum stage, const char* source) {
+// The shaders are written once, for GLSL 3.30 core; OpenGL ES gets its own first line.
+std::string ForThisGl(const char* source) {
+    const std::string_view text(source);
+    const std::string_view desktop(GLSL_DESKTOP_VERSION);
+    if (OPENGL_ES && text.starts_with(desktop)) {
+        return GLSL_ES_VERSION + std::string(text.substr(desktop.size()));
+    }
+    return std::string(text);
+}
+
+GLuint Compile(const std::string& name, GLenum stage, const char* desktopSource) {
+    const std::string text = ForThisGl(desktopSource);
+    const char* source = text.c_str();
     const GLuint shader = glCreateShader(stage);
     glShaderSource(shader, 1, &source, nullptr);
     glCompileShader(shader);

@@ -294,16 +294,23 @@ void GlRenderer::CreateShadowMap() {
                  GL_UNSIGNED_INT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+#ifdef __EMSCRIPTEN__
+    // OpenGL ES has no border colour; the mesh shader treats every look-up off the map as lit.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+#else
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
     const float border[] = {1.0f, 1.0f, 1.0f, 1.0f};
     glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+#endif
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     glGenFramebuffers(1, &m_ShadowFramebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, m_ShadowFramebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, m_ShadowTexture, 0);
-    glDrawBuffer(GL_NONE);
+    const GLenum noColour = GL_NONE;
+    glDrawBuffers(1, &noColour);
     glReadBuffer(GL_NONE);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         spdlog::warn("renderer: shadow framebuffer incomplete; shadows are off");
@@ -325,7 +332,10 @@ void GlRenderer::EnsureSceneTarget(glm::ivec2 size) {
     glGenRenderbuffers(1, &m_SceneDepth);
     glBindFramebuffer(GL_FRAMEBUFFER, m_SceneFramebuffer);
     glBindRenderbuffer(GL_RENDERBUFFER, m_SceneColor);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, m_Samples, GL_RGBA8, size.x, size.y);
+    // A multisampled picture resolves into the window only when both have the same format; the browser's
+    // canvas has no alpha.
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, m_Samples, OPENGL_ES ? GL_RGB8 : GL_RGBA8, size.x,
+                                     size.y);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_SceneColor);
     glBindRenderbuffer(GL_RENDERBUFFER, m_SceneDepth);
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, m_Samples, GL_DEPTH24_STENCIL8, size.x, size.y);

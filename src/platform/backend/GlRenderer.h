@@ -1,12 +1,12 @@
 #pragma once
 
+#include "platform/backend/Gl.h"
 #include "platform/backend/GlProgram.h"
 #include "platform/render/DrawBatches.h"
 #include "platform/render/RenderFrame.h"
 #include "platform/render/ShadowFit.h"
 
 #include <array>
-#include <epoxy/gl.h>
 #include <glm/vec2.hpp>
 #include <memory>
 #include <vector>

@@ -1,7 +1,8 @@
 #include "platform/backend/Screenshot.h"
 
+#include "platform/backend/Gl.h"
+
 #include <cstring>
-#include <epoxy/gl.h>
 #include <spdlog/spdlog.h>
 #include <stb_image_write.h>
 

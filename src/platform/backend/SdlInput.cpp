@@ -29,6 +29,22 @@ std::optional<BackendKey> MapKey(SDL_Keycode code) {
         return BackendKey::F12;
     case SDLK_F3:
         return BackendKey::F3;
+    case SDLK_F9:
+        return BackendKey::F9;
+    case SDLK_SPACE:
+        return BackendKey::Space;
+    case SDLK_1:
+    case SDLK_KP_1:
+        return BackendKey::Num1;
+    case SDLK_2:
+    case SDLK_KP_2:
+        return BackendKey::Num2;
+    case SDLK_3:
+    case SDLK_KP_3:
+        return BackendKey::Num3;
+    case SDLK_4:
+    case SDLK_KP_4:
+        return BackendKey::Num4;
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
         return BackendKey::Return;
@@ -63,6 +79,8 @@ const BackendInput& SdlInput::Pump(glm::vec2 windowSize, glm::vec2 drawableSize)
 void SdlInput::BeginFrame(glm::vec2 windowSize, glm::vec2 drawableSize) {
     m_WindowSize = glm::max(windowSize, glm::vec2(1.0f));
     m_DrawableSize = glm::max(drawableSize, glm::vec2(1.0f));
+    // The frame's events are timed together: a flick is measured in frames' worth of real time.
+    m_Joystick.SetTime(m_Clock ? m_Clock() : static_cast<double>(SDL_GetTicks64()) / 1000.0);
     m_Input.keyPressed.fill(false);
     m_Input.keyPresses.fill(0);
     m_Input.fullscreenToggle = false;

@@ -38,6 +38,8 @@ public:
     }
     // A hidden joystick is off: it lets go, takes no press and reads zero, the gamepad stick included.
     void SetJoystickEnabled(bool enabled);
+    // Seconds on a steady clock, read at the start of each frame (SDL's ticks unless replaced, for tests).
+    void SetClock(std::function<double()> clock) { m_Clock = std::move(clock); }
     bool JoystickEnabled() const { return m_JoystickEnabled; }
 
 private:
@@ -47,6 +49,7 @@ private:
 
     BackendInput m_Input;
     VirtualJoystick m_Joystick;
+    std::function<double()> m_Clock;
     glm::vec2 m_WindowSize{1.0f};
     glm::vec2 m_DrawableSize{1.0f};
     glm::vec2 m_Stick{0.0f};

@@ -1,5 +1,6 @@
 #include "platform/backend/UiRenderer.h"
 
+#include "platform/backend/Gl.h"
 #include "platform/backend/Window.h"
 
 #include <algorithm>
@@ -417,7 +418,7 @@ UiRenderer::UiRenderer(Window& window, const std::string& fontPath) {
         throw std::runtime_error("ui: font atlas build failed");
     }
     if (!ImGui_ImplSDL2_InitForOpenGL(window.SdlWindow(), window.GlContext()) ||
-        !ImGui_ImplOpenGL3_Init("#version 330 core")) {
+        !ImGui_ImplOpenGL3_Init(OPENGL_ES ? "#version 300 es" : "#version 330 core")) {
         ImGui::DestroyContext(m_Context);
         throw std::runtime_error("ui: Dear ImGui backends failed to start");
     }

@@ -7,15 +7,13 @@ namespace tw {
 
 namespace {
 
-// Length-limited to 1, zero inside the dead zone, and rescaled so the dead zone's edge reads as 0.
+// Length-limited to 1 and zero inside the dead zone; otherwise the deflection as it is.
 glm::vec2 ShapeDeflection(glm::vec2 deflection, float deadZone) {
     const float length = glm::length(deflection);
-    if (length <= deadZone || length <= 0.0f) {
+    if (length <= deadZone || length <= 0.0f || deadZone >= 1.0f) {
         return glm::vec2(0.0f);
     }
-    const float clamped = std::min(length, 1.0f);
-    const float shaped = deadZone < 1.0f ? (clamped - deadZone) / (1.0f - deadZone) : 0.0f;
-    return deflection / length * shaped;
+    return deflection / length * std::min(length, 1.0f);
 }
 
 } // namespace
@@ -28,6 +26,8 @@ void VirtualJoystick::PointerDown(long long pointer, glm::vec2 position) {
     m_Pointer = pointer;
     m_Centre = position;
     m_Knob = position;
+    m_DownAt = m_Now;
+    m_FlickUntil = 0.0;
 }
 
 void VirtualJoystick::PointerMove(long long pointer, glm::vec2 position) {
@@ -41,14 +41,29 @@ void VirtualJoystick::PointerMove(long long pointer, glm::vec2 position) {
 }
 
 void VirtualJoystick::PointerUp(long long pointer) {
-    if (m_Held && pointer == m_Pointer) {
-        Release();
+    if (!m_Held || pointer != m_Pointer) {
+        return;
+    }
+    const glm::vec2 output = TouchOutput();
+    const double until = m_DownAt + m_Settings.flickSeconds;
+    Release();
+    if (output != glm::vec2(0.0f) && m_Now < until) {
+        m_Flick = output;
+        m_FlickUntil = until;
     }
 }
 
 void VirtualJoystick::Release() {
     m_Held = false;
     m_Knob = m_Centre;
+    m_FlickUntil = 0.0;
+}
+
+glm::vec2 VirtualJoystick::TouchOutput() const {
+    const float radius = std::max(m_Settings.ringRadius, 1e-3f);
+    // Screen y grows downward; the game's stick is y up.
+    const glm::vec2 deflection = (m_Knob - m_Centre) / radius;
+    return ShapeDeflection(glm::vec2(deflection.x, -deflection.y), m_Settings.deadZone);
 }
 
 glm::vec2 VirtualJoystick::Output() const {
@@ -57,12 +72,9 @@ glm::vec2 VirtualJoystick::Output() const {
         return pad;
     }
     if (!m_Held) {
-        return glm::vec2(0.0f);
+        return m_Now < m_FlickUntil ? m_Flick : glm::vec2(0.0f);
     }
-    const float radius = std::max(m_Settings.ringRadius, 1e-3f);
-    // Screen y grows downward; the game's stick is y up.
-    const glm::vec2 deflection = (m_Knob - m_Centre) / radius;
-    return ShapeDeflection(glm::vec2(deflection.x, -deflection.y), m_Settings.deadZone);
+    return TouchOutput();
 }
 
 JoystickVisual VirtualJoystick::Visual() const {

@@ -1,7 +1,8 @@
 #include "platform/backend/Window.h"
 
+#include "platform/backend/Gl.h"
+
 #include <SDL.h>
-#include <epoxy/gl.h>
 #include <spdlog/spdlog.h>
 #include <stdexcept>
 #include <string>
@@ -19,10 +20,17 @@ Window::Window(const WindowSettings& settings) {
     if (SDL_InitSubSystem(SUBSYSTEMS) != 0) {
         throw std::runtime_error(std::string("SDL video init failed: ") + SDL_GetError());
     }
+#ifdef __EMSCRIPTEN__
+    // WebGL 2 is OpenGL ES 3.0.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+#endif
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
@@ -45,14 +53,18 @@ Window::Window(const WindowSettings& settings) {
         const std::string error = SDL_GetError();
         SDL_DestroyWindow(m_Window);
         SDL_QuitSubSystem(SUBSYSTEMS);
-        throw std::runtime_error("OpenGL 3.3 core context failed: " + error);
+        throw std::runtime_error(std::string(OPENGL_ES ? "OpenGL ES 3.0" : "OpenGL 3.3 core") +
+                                 " context failed: " + error);
     }
     SDL_GL_MakeCurrent(m_Window, m_Context);
+#ifndef __EMSCRIPTEN__
+    // In the browser the page's animation frames set the pace.
     if (settings.vsync && SDL_GL_SetSwapInterval(1) != 0) {
         spdlog::debug("window: vsync unavailable ({})", SDL_GetError());
     } else if (!settings.vsync) {
         SDL_GL_SetSwapInterval(0);
     }
+#endif
     spdlog::debug("window: {} on {}", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
                   reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 }

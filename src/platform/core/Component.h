@@ -104,6 +104,10 @@ private:
     std::uint64_t m_Sequence = 0; // the order components were made in, which frame passes keep
     std::uint8_t m_FrameCallbacks = 0xFF;
     int m_EnabledSlot = -1; // in the scene's list of enabled components of its type
+    // Where this component stands in each of the scene's ordered lists (Scene::ListSlot), so destroying it
+    // finds it without a search; NO_SLOT in a list it is not in.
+    static constexpr std::uint32_t NO_SLOT = 0xFFFFFFFFu;
+    std::uint32_t m_ListSlots[5] = {NO_SLOT, NO_SLOT, NO_SLOT, NO_SLOT, NO_SLOT};
     bool m_StartQueued = false;
     bool m_Enabled = true;
     bool m_Awoken = false;

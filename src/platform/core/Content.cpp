@@ -258,7 +258,8 @@ void ContentLibrary::LoadDirectory(const std::filesystem::path& contentDir) {
         throw SceneDataError(manifestLabel, "", "",
                              "expected an object of layers, tags, templates and scenes");
     }
-    for (const auto& [key, value] : m_Manifest.items()) {
+    for (const auto& item : m_Manifest.items()) {
+        const std::string& key = item.key();
         if (std::find_if(std::begin(MANIFEST_KEYS), std::end(MANIFEST_KEYS),
                          [&key](const char* k) { return key == k; }) == std::end(MANIFEST_KEYS)) {
             throw SceneDataError(manifestLabel, "", key, "unknown key \"" + key + "\"");

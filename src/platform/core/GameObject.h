@@ -142,6 +142,7 @@ private:
     bool m_ActiveInHierarchy = true;
     bool m_Destroying = false;
     bool m_KeepOnLoad = false;
+    std::uint32_t m_SceneSlot = 0; // where the scene's list of objects holds this one
     Transform m_Transform;
     std::vector<std::unique_ptr<Component>> m_Components;
 };

@@ -89,12 +89,13 @@ Scene::Scene(Engine* engine, const Time& time, bool live)
 
 Scene::~Scene() {
     m_Scheduler.Clear();
-    m_Components.clear();
+    m_Components.items.clear();
     m_ByType.clear();
     m_EnabledByType.clear();
-    m_Updaters.clear();
-    m_FixedUpdaters.clear();
-    m_LateUpdaters.clear();
+    m_Updaters.items.clear();
+    m_FixedUpdaters.items.clear();
+    m_LateUpdaters.items.clear();
+    m_DeadComponents.clear();
     m_PendingStart.clear();
     m_StartLater.clear();
     m_Objects.clear();
@@ -102,6 +103,7 @@ Scene::~Scene() {
 
 GameObject& Scene::CreateDetached(std::string name) {
     m_Objects.push_back(std::make_unique<GameObject>(*this, std::move(name)));
+    m_Objects.back()->m_SceneSlot = static_cast<std::uint32_t>(m_Objects.size() - 1);
     return *m_Objects.back();
 }
 
@@ -192,19 +194,51 @@ void Scene::RegisterComponent(Component& c) {
     if (c.m_Type != nullptr) {
         c.m_FrameCallbacks = c.m_Type->frameCallbacks;
     }
-    m_Components.push_back(&c);
+    Append(m_Components, c, ALL_LIST);
     if (c.m_Type != nullptr) {
-        m_ByType[c.m_Type].push_back(&c);
+        Append(m_ByType[c.m_Type], c, TYPE_LIST);
     }
     if ((c.m_FrameCallbacks & UPDATE_CALLBACK) != 0) {
-        m_Updaters.push_back(&c);
+        Append(m_Updaters, c, UPDATE_LIST);
     }
     if ((c.m_FrameCallbacks & FIXED_UPDATE_CALLBACK) != 0) {
-        m_FixedUpdaters.push_back(&c);
+        Append(m_FixedUpdaters, c, FIXED_UPDATE_LIST);
     }
     if ((c.m_FrameCallbacks & LATE_UPDATE_CALLBACK) != 0) {
-        m_LateUpdaters.push_back(&c);
+        Append(m_LateUpdaters, c, LATE_UPDATE_LIST);
     }
+    for (auto& [type, kind] : m_Kinds) {
+        if (kind.matches(&c)) {
+            kind.items.emplace_back(&c);
+        }
+    }
+}
+
+void Scene::Append(OrderedList& list, Component& c, ListSlot slot) {
+    c.m_ListSlots[slot] = static_cast<std::uint32_t>(list.items.size());
+    list.items.push_back(&c);
+}
+
+void Scene::Remove(OrderedList& list, Component& c, ListSlot slot) {
+    const std::uint32_t at = c.m_ListSlots[slot];
+    if (at == Component::NO_SLOT) {
+        return;
+    }
+    list.items[at] = nullptr;
+    ++list.holes;
+    c.m_ListSlots[slot] = Component::NO_SLOT;
+}
+
+void Scene::Compact(OrderedList& list, ListSlot slot) {
+    std::size_t kept = 0;
+    for (Component* c : list.items) {
+        if (c != nullptr) {
+            c->m_ListSlots[slot] = static_cast<std::uint32_t>(kept);
+            list.items[kept++] = c;
+        }
+    }
+    list.items.resize(kept);
+    list.holes = 0;
 }
 
 void Scene::QueueStart(Component& c) {
@@ -261,7 +295,8 @@ void Scene::Destroy(Component& component) {
 
 void Scene::DestroyImmediate(GameObject& object) {
     TearDown(object);
-    Collect();
+    // A pass may be walking the lists: their places stay as they are until the frame's end.
+    Collect(false);
 }
 
 void Scene::KeepOnLoad(GameObject& object) {
@@ -271,7 +306,7 @@ void Scene::KeepOnLoad(GameObject& object) {
 std::vector<GameObject*> Scene::Roots() const {
     std::vector<GameObject*> roots;
     for (const auto& o : m_Objects) {
-        if (o->GetTransform().Parent() == nullptr && !o->m_Destroying) {
+        if (o != nullptr && o->GetTransform().Parent() == nullptr && !o->m_Destroying) {
             roots.push_back(o.get());
         }
     }
@@ -285,7 +320,8 @@ GameObject* Scene::Find(std::string_view path) const {
     const std::size_t slash = path.find('/');
     const std::string_view rootName = path.substr(0, slash);
     for (const auto& o : m_Objects) {
-        if (o->GetTransform().Parent() == nullptr && !o->m_Destroying && o->Name() == rootName) {
+        if (o != nullptr && o->GetTransform().Parent() == nullptr && !o->m_Destroying &&
+            o->Name() == rootName) {
             if (slash == std::string_view::npos) {
                 return o.get();
             }
@@ -299,10 +335,11 @@ GameObject* Scene::Find(std::string_view path) const {
 
 // The components made during a pass wait for the next one; the size check covers an immediate destroy.
 void Scene::RunFixedUpdate() {
-    const std::size_t count = m_FixedUpdaters.size();
-    for (std::size_t i = 0; i < count && i < m_FixedUpdaters.size(); ++i) {
-        Component* c = m_FixedUpdaters[i];
-        if (Runs(c)) {
+    const std::vector<Component*>& list = m_FixedUpdaters.items;
+    const std::size_t count = list.size();
+    for (std::size_t i = 0; i < count && i < list.size(); ++i) {
+        Component* c = list[i];
+        if (c != nullptr && Runs(c)) {
             c->FixedUpdate();
         }
     }
@@ -342,47 +379,54 @@ void Scene::RunStarts() {
 }
 
 void Scene::RunUpdate() {
-    const std::size_t count = m_Updaters.size();
-    for (std::size_t i = 0; i < count && i < m_Updaters.size(); ++i) {
-        Component* c = m_Updaters[i];
-        if (Runs(c)) {
+    const std::vector<Component*>& list = m_Updaters.items;
+    const std::size_t count = list.size();
+    for (std::size_t i = 0; i < count && i < list.size(); ++i) {
+        Component* c = list[i];
+        if (c != nullptr && Runs(c)) {
             c->Update();
         }
     }
 }
 
 void Scene::RunLateUpdate() {
-    const std::size_t count = m_LateUpdaters.size();
-    for (std::size_t i = 0; i < count && i < m_LateUpdaters.size(); ++i) {
-        Component* c = m_LateUpdaters[i];
-        if (Runs(c)) {
+    const std::vector<Component*>& list = m_LateUpdaters.items;
+    const std::size_t count = list.size();
+    for (std::size_t i = 0; i < count && i < list.size(); ++i) {
+        Component* c = list[i];
+        if (c != nullptr && Runs(c)) {
             c->LateUpdate();
         }
     }
 }
 
 void Scene::SendApplicationPause(bool paused) {
-    const std::size_t count = m_Components.size();
+    const std::size_t count = m_Components.items.size();
     for (std::size_t i = 0; i < count; ++i) {
-        Component* c = m_Components[i];
-        if (c->m_Awoken && !c->m_Destroying && c->m_GameObject->ActiveInHierarchy()) {
+        Component* c = m_Components.items[i];
+        if (c != nullptr && c->m_Awoken && !c->m_Destroying && c->m_GameObject->ActiveInHierarchy()) {
             c->OnApplicationPause(paused);
         }
     }
 }
 
 void Scene::SendApplicationQuit() {
-    const std::size_t count = m_Components.size();
+    const std::size_t count = m_Components.items.size();
     for (std::size_t i = 0; i < count; ++i) {
-        Component* c = m_Components[i];
-        if (c->m_Awoken && !c->m_Destroying && c->m_GameObject->ActiveInHierarchy()) {
+        Component* c = m_Components.items[i];
+        if (c != nullptr && c->m_Awoken && !c->m_Destroying && c->m_GameObject->ActiveInHierarchy()) {
             c->OnApplicationQuit();
         }
     }
 }
 
 void Scene::MarkDestroying(GameObject& object) {
-    ForSubtree(object, [](GameObject& o) { o.m_Destroying = true; });
+    ForSubtree(object, [this](GameObject& o) {
+        if (!o.m_Destroying) {
+            o.m_Destroying = true;
+            m_DeadObjects.push_back(&o);
+        }
+    });
 }
 
 void Scene::TearDown(GameObject& root) {
@@ -399,7 +443,10 @@ void Scene::TearDown(GameObject& root) {
                     c.OnDestroy();
                 }
             }
-            c.m_Destroying = true;
+            if (!c.m_Destroying) {
+                c.m_Destroying = true;
+                m_DeadComponents.push_back(&c);
+            }
             m_Scheduler.ForgetOwner(c);
         }
     });
@@ -429,6 +476,7 @@ void Scene::FlushDestroyed() {
                     }
                 }
                 c->m_Destroying = true;
+                m_DeadComponents.push_back(c);
                 m_Scheduler.ForgetOwner(*c);
                 m_NeedsCollect = true;
             }
@@ -446,27 +494,76 @@ void Scene::FlushDestroyed() {
     }
 }
 
-void Scene::Collect() {
+void Scene::Collect(bool compact) {
     m_NeedsCollect = false;
-    auto dead = [](const Component* c) { return c->m_Destroying; };
-    std::erase_if(m_Components, dead);
-    for (auto& [type, list] : m_ByType) {
-        std::erase_if(list, dead);
+    ++m_Collections;
+    // Out of every list first, while the components still exist.
+    bool queued = false;
+    m_Losing.clear();
+    for (Component* c : m_DeadComponents) {
+        Remove(m_Components, *c, ALL_LIST);
+        if (c->m_ListSlots[TYPE_LIST] != Component::NO_SLOT) {
+            Remove(m_ByType.find(c->m_Type)->second, *c, TYPE_LIST);
+        }
+        Remove(m_Updaters, *c, UPDATE_LIST);
+        Remove(m_FixedUpdaters, *c, FIXED_UPDATE_LIST);
+        Remove(m_LateUpdaters, *c, LATE_UPDATE_LIST);
+        queued = queued || c->m_StartQueued;
+        if (!c->m_GameObject->m_Destroying) {
+            m_Losing.push_back(c->m_GameObject);
+        }
     }
-    std::erase_if(m_Updaters, dead);
-    std::erase_if(m_FixedUpdaters, dead);
-    std::erase_if(m_LateUpdaters, dead);
-    if (std::erase_if(m_PendingStart, dead) != 0) {
+    m_DeadComponents.clear();
+    auto dead = [](const Component* c) { return c->m_Destroying; };
+    if (queued && std::erase_if(m_PendingStart, dead) != 0) {
         std::make_heap(m_PendingStart.begin(), m_PendingStart.end(), MadeLater);
     }
     std::erase_if(m_StartLater, dead);
-    for (const auto& o : m_Objects) {
-        if (!o->m_Destroying) {
-            std::erase_if(o->m_Components,
-                          [](const std::unique_ptr<Component>& c) { return c->m_Destroying; });
+    // Then freed, in the order of the scene's list of objects (handles are handed out again in the order
+    // they were freed): components that went on their own, then whole objects with theirs.
+    auto bySlot = [](const GameObject* a, const GameObject* b) { return a->m_SceneSlot < b->m_SceneSlot; };
+    std::sort(m_Losing.begin(), m_Losing.end(), bySlot);
+    m_Losing.erase(std::unique(m_Losing.begin(), m_Losing.end()), m_Losing.end());
+    for (GameObject* o : m_Losing) {
+        std::erase_if(o->m_Components, [](const std::unique_ptr<Component>& c) { return c->m_Destroying; });
+    }
+    m_Losing.clear();
+    m_FreedSlots.clear();
+    for (const GameObject* o : m_DeadObjects) {
+        m_FreedSlots.push_back(o->m_SceneSlot);
+    }
+    m_DeadObjects.clear();
+    std::sort(m_FreedSlots.begin(), m_FreedSlots.end());
+    for (std::uint32_t slot : m_FreedSlots) {
+        m_Objects[slot].reset();
+    }
+    m_ObjectHoles += m_FreedSlots.size();
+    m_FreedSlots.clear();
+    if (!compact) {
+        return;
+    }
+    // A list closes its gaps once they are half of it, so walks stay short and the cost of closing them is
+    // spread over the objects destroyed.
+    auto worth = [](std::size_t holes, std::size_t size) { return holes > 0 && holes * 2 >= size; };
+    for (auto [list, slot] :
+         {std::pair{&m_Components, ALL_LIST}, std::pair{&m_Updaters, UPDATE_LIST},
+          std::pair{&m_FixedUpdaters, FIXED_UPDATE_LIST}, std::pair{&m_LateUpdaters, LATE_UPDATE_LIST}}) {
+        if (worth(list->holes, list->items.size())) {
+            Compact(*list, slot);
         }
     }
-    std::erase_if(m_Objects, [](const std::unique_ptr<GameObject>& o) { return o->m_Destroying; });
+    for (auto& [type, list] : m_ByType) {
+        if (worth(list.holes, list.items.size())) {
+            Compact(list, TYPE_LIST);
+        }
+    }
+    if (worth(m_ObjectHoles, m_Objects.size())) {
+        std::erase_if(m_Objects, [](const std::unique_ptr<GameObject>& o) { return o == nullptr; });
+        for (std::size_t i = 0; i < m_Objects.size(); ++i) {
+            m_Objects[i]->m_SceneSlot = static_cast<std::uint32_t>(i);
+        }
+        m_ObjectHoles = 0;
+    }
 }
 
 void Scene::DestroyAllExceptKept() {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <typeinfo>
 #include <unordered_map>
 #include <vector>
@@ -54,7 +55,43 @@ public:
     void DestroyImmediate(GameObject& object);
     void KeepOnLoad(GameObject& object);
 
-    const std::vector<std::unique_ptr<GameObject>>& Objects() const { return m_Objects; }
+    // Every object of the scene (also those destroyed this frame, until the frame ends), in the order they
+    // were made.
+    class ObjectList {
+    public:
+        using Slots = std::vector<std::unique_ptr<GameObject>>;
+        // Steps over the places freed by destroyed objects.
+        class Iterator {
+        public:
+            Iterator(Slots::const_iterator at, Slots::const_iterator end) : m_At(at), m_End(end) { Skip(); }
+            const std::unique_ptr<GameObject>& operator*() const { return *m_At; }
+            Iterator& operator++() {
+                ++m_At;
+                Skip();
+                return *this;
+            }
+            bool operator==(const Iterator& other) const { return m_At == other.m_At; }
+
+        private:
+            void Skip() {
+                while (m_At != m_End && *m_At == nullptr) {
+                    ++m_At;
+                }
+            }
+            Slots::const_iterator m_At;
+            Slots::const_iterator m_End;
+        };
+        ObjectList(const Slots& slots, std::size_t count) : m_Slots(slots), m_Count(count) {}
+        Iterator begin() const { return {m_Slots.begin(), m_Slots.end()}; }
+        Iterator end() const { return {m_Slots.end(), m_Slots.end()}; }
+        std::size_t size() const { return m_Count; }
+        bool empty() const { return m_Count == 0; }
+
+    private:
+        const Slots& m_Slots;
+        std::size_t m_Count;
+    };
+    ObjectList Objects() const { return {m_Objects, m_Objects.size() - m_ObjectHoles}; }
     std::vector<GameObject*> Roots() const;
     // An absolute path "/Root/Child" (or just a root's name).
     GameObject* Find(std::string_view path) const;
@@ -111,7 +148,7 @@ public:
     // Awake and OnEnable for a new subtree once it is complete (its fields set).
     void Activate(GameObject& root);
 
-    std::size_t ComponentCount() const { return m_Components.size(); }
+    std::size_t ComponentCount() const { return m_Components.items.size() - m_Components.holes; }
     // Counts objects moved to another parent, so what is kept sorted by place in the tree (view culling's
     // groups) knows when to sort again.
     std::uint64_t ParentChanges() const { return m_ParentChanges; }
@@ -123,20 +160,56 @@ private:
 
     friend class SceneCloner;
 
+    // The components that are a T (a class with subclasses, or one never registered), in the order they were
+    // made: found by one walk over them all the first time a T is asked for, and kept up to date from then on
+    // (each new component is tested against the kinds asked for so far), so a later lookup costs the Ts.
+    struct KindList {
+        bool (*matches)(Component*) = nullptr;
+        std::vector<Ref<Component>> items; // those destroyed since compactedAt read as none
+        std::uint64_t compactedAt = 0;
+    };
+    template <class T> const std::vector<Ref<Component>>& KindOf() const {
+        KindList& kind = m_Kinds[std::type_index(typeid(T))];
+        if (kind.matches == nullptr) {
+            kind.matches = [](Component* c) { return dynamic_cast<T*>(c) != nullptr; };
+            for (Component* c : m_Components.items) {
+                if (c != nullptr && kind.matches(c)) {
+                    kind.items.emplace_back(c);
+                }
+            }
+            kind.compactedAt = m_Collections;
+        } else if (kind.compactedAt != m_Collections) {
+            std::erase_if(kind.items, [](const Ref<Component>& ref) { return ref.Get() == nullptr; });
+            kind.compactedAt = m_Collections;
+        }
+        return kind.items;
+    }
+
     // Calls f(t, c) for every live component that is a T, in the order they were made, until f says false.
-    // A final class's components are listed by their type; any other type means a walk over them all.
+    // A final class's components are listed by their type; any other type by the kind lists above.
     template <class T, class F> void ForEachOfType(F&& f) const {
-        const std::vector<Component*>* list = &m_Components;
+        const std::vector<Component*>* list = &m_Components.items;
         if constexpr (std::is_final_v<T>) {
             if (const TypeInfo* type = detail::RegisteredTypeOf<std::remove_cv_t<T>>()) {
                 const auto it = m_ByType.find(type);
                 if (it == m_ByType.end()) {
                     return;
                 }
-                list = &it->second;
+                list = &it->second.items;
             }
+        } else if constexpr (std::is_base_of_v<Component, T>) {
+            for (const Ref<Component>& ref : KindOf<std::remove_cv_t<T>>()) {
+                Component* c = ref.Get();
+                if (c != nullptr && !c->m_Destroying && !f(static_cast<T*>(c), c)) {
+                    return;
+                }
+            }
+            return;
         }
         for (Component* c : *list) {
+            if (c == nullptr) {
+                continue;
+            }
             if (T* t = ComponentCast<T>(c); t != nullptr && !c->m_Destroying && !f(t, c)) {
                 return;
             }
@@ -154,21 +227,46 @@ private:
     void Disable(Component& c);
     void MarkDestroying(GameObject& object);
     void TearDown(GameObject& object);
-    void Collect();
+    // Frees what was destroyed since the last collection; its cost is what was destroyed (the lists close
+    // their gaps now and then, when at least half of one is gaps, and only where compacting is allowed).
+    void Collect(bool compact = true);
+
+    // A list of components in the order they were made; a destroyed one leaves a gap (null) until the list
+    // is compacted, so removing it costs nothing but the gap.
+    struct OrderedList {
+        std::vector<Component*> items;
+        std::size_t holes = 0;
+    };
+    // The lists a component can stand in, indexing Component::m_ListSlots.
+    enum ListSlot : std::size_t { ALL_LIST, TYPE_LIST, UPDATE_LIST, FIXED_UPDATE_LIST, LATE_UPDATE_LIST };
+    static void Append(OrderedList& list, Component& c, ListSlot slot);
+    static void Remove(OrderedList& list, Component& c, ListSlot slot);
+    static void Compact(OrderedList& list, ListSlot slot);
 
     Engine* m_Engine;
     const Time& m_Time;
     bool m_Live;
     Scheduler m_Scheduler;
+    // The objects in the order they were made; a destroyed one leaves a gap (null) until compacted.
     std::vector<std::unique_ptr<GameObject>> m_Objects;
-    std::vector<Component*> m_Components;
+    std::size_t m_ObjectHoles = 0;
+    OrderedList m_Components;
     // The same by registered type, each in the order they were made.
-    std::unordered_map<const TypeInfo*, std::vector<Component*>> m_ByType;
+    std::unordered_map<const TypeInfo*, OrderedList> m_ByType;
     std::unordered_map<const TypeInfo*, std::vector<Component*>> m_EnabledByType;
     // The components whose type overrides each every-frame callback, in the order they were made.
-    std::vector<Component*> m_Updaters;
-    std::vector<Component*> m_FixedUpdaters;
-    std::vector<Component*> m_LateUpdaters;
+    OrderedList m_Updaters;
+    OrderedList m_FixedUpdaters;
+    OrderedList m_LateUpdaters;
+    // What was destroyed since the last collection: components and objects, in the order they were marked.
+    std::vector<Component*> m_DeadComponents;
+    std::vector<GameObject*> m_DeadObjects;
+    // Scratch for a collection: the live objects that lost components, and the places to free.
+    std::vector<GameObject*> m_Losing;
+    std::vector<std::uint32_t> m_FreedSlots;
+    // Collections that freed anything, so kind lists know when to drop what is gone.
+    std::uint64_t m_Collections = 0;
+    mutable std::unordered_map<std::type_index, KindList> m_Kinds;
     // Components enabled since their last Start check that have not started: a heap by sequence, so the
     // starts run in the order the components were made. Components on inactive objects stay out of it.
     std::vector<Component*> m_PendingStart;

@@ -25,11 +25,20 @@ class SimulatedWallClock final : public IWallClock {
 public:
     explicit SimulatedWallClock(UtcTime start) : m_Now(start) {}
     UtcTime Now() const override { return m_Now; }
-    void Advance(double realSeconds) override { m_Now = m_Now.Plus(realSeconds); }
+    void Advance(double realSeconds) override {
+        if (!m_Held) {
+            m_Now = m_Now.Plus(realSeconds);
+        }
+    }
     void Jump(double seconds) { m_Now = m_Now.Plus(seconds); }
+    // Held, the clock moves only when it is set: a recorded session sets it to the moment each frame read.
+    void Hold(bool held) { m_Held = held; }
+    bool IsHeld() const { return m_Held; }
+    void Set(UtcTime now) { m_Now = now; }
 
 private:
     UtcTime m_Now;
+    bool m_Held = false;
 };
 
 } // namespace tw

@@ -179,4 +179,13 @@ UIButton* UiLayout::ButtonAt(glm::vec2 screenPixel) const {
     return nullptr;
 }
 
+std::optional<UiRect> UiLayout::RectOf(const UIButton& button) const {
+    for (auto it = m_Buttons.rbegin(); it != m_Buttons.rend(); ++it) {
+        if (it->button.Get() == &button) {
+            return it->rect;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace tw

@@ -4,6 +4,7 @@
 #include "platform/render/UiDrawData.h"
 #include "platform/ui/UiComponents.h"
 
+#include <optional>
 #include <vector>
 
 namespace tw {
@@ -18,6 +19,8 @@ public:
 
     // The topmost shown, interactable button under a point in screen pixels, or none.
     UIButton* ButtonAt(glm::vec2 screenPixel) const;
+    // Where a shown button lies on the screen, or nothing (scripted taps aim at it).
+    std::optional<UiRect> RectOf(const UIButton& button) const;
     // Whether a press starting at this point belongs to the UI: a shown button or panel is under it.
     bool ClaimsPointer(glm::vec2 screenPixel) const;
     // Whether a press starting at this point drives the joystick (see JoystickArea).

@@ -5,6 +5,7 @@
 #include "platform/log/Log.h"
 #include "support/TestEngine.h"
 
+#include <climits>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
@@ -171,7 +172,10 @@ INSTANTIATE_TEST_SUITE_P(
                       LaunchCase{"Second", 1, {"Session:1:Started", "Session:2:Played"}, 2},
                       LaunchCase{"Tenth", 9, {"Session:9:Started", "Session:10:Played"}, 10},
                       LaunchCase{"Stored99", 99, {"Session:99:Started"}, 100},
-                      LaunchCase{"Stored100", 100, {}, 101}),
+                      LaunchCase{"Stored100", 100, {}, 101},
+                      // The count stops at the top of its range rather than wrapping round.
+                      LaunchCase{"StoredLargest", INT_MAX, {}, INT_MAX},
+                      LaunchCase{"StoredNegative", -4, {"GameLaunched", "Session:1:Played"}, 1}),
     [](const ::testing::TestParamInfo<LaunchCase>& param) { return std::string(param.param.name); });
 
 TEST_F(Analytics, ThreeLaunchesCarryTheGapAndTheTimePlayed) {

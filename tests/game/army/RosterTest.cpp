@@ -2,6 +2,7 @@
 #include "platform/core/Transform.h"
 #include "platform/services/InputState.h"
 
+#include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
@@ -104,9 +105,10 @@ TEST_P(MaxSize, FollowsTheSizeAndMergeLevels) {
     s.army = c.army;
     f.Launch(s);
     EXPECT_EQ(f.Army().m_MaxSnakeSize, c.expectedMax);
-    // Computing the maximum never trims the army.
-    EXPECT_EQ(f.Army().SnakeSize(), 5);
-    EXPECT_EQ(f.Army().SnakeRefillSize(), c.expectedMax - 5);
+    // Computing the maximum never trims the army; only loading brings a stored army into 1..the maximum.
+    const int army = std::clamp(5, 1, std::max(1, c.expectedMax));
+    EXPECT_EQ(f.Army().SnakeSize(), army);
+    EXPECT_EQ(f.Army().SnakeRefillSize(), c.expectedMax - army);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -209,7 +211,9 @@ INSTANTIATE_TEST_SUITE_P(Levels, MergeEffects,
 TEST(MergeEffectsAtStart, NewCharactersWearTheHatOfTheStoredLevel) {
     ArmyFixture f;
     ArmySetup s;
-    s.record = Record(3, 0, 2);
+    // Size levels enough for three characters at merge level 2: 5 + 6 x 5 - 2 x 15.
+    s.army = R"("m_SnakeSizeIncreasePerLvl": 5)";
+    s.record = Record(3, 6, 2);
     f.Launch(s);
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_FALSE(f.Shown(f.Char(i).m_Hats[0]));
@@ -259,6 +263,22 @@ TEST(Roster, RemovingCountsDownAndKeepsTheBags) {
     f.Army().RemoveBodyPart(&middle);
     f.Army().RemoveBodyPart(nullptr);
     EXPECT_EQ(PlayerData::m_Player->m_SnakeCount, 4);
+}
+
+TEST(Roster, LossesBringTheBagCountDownToTheArmyOnlyWhenItWouldPassIt) {
+    ArmyFixture f;
+    ArmySetup s;
+    s.storedBags = 4;
+    f.Launch(s);
+    f.Army().RemoveBodyPart(&f.Char(0));
+    EXPECT_EQ(f.Army().m_ResourceBagCount, 4);
+    EXPECT_EQ(f.StoredBags(), 4);
+    f.Army().RemoveBodyPart(&f.Char(0));
+    f.Army().RemoveBodyPart(&f.Char(0));
+    // Two characters left: the count, stored at once, is never above the army that carries the bags.
+    EXPECT_EQ(PlayerData::m_Player->m_SnakeCount, 2);
+    EXPECT_EQ(f.Army().m_ResourceBagCount, 2);
+    EXPECT_EQ(f.StoredBags(), 2);
 }
 
 TEST(Roster, TheLastOneRemovedEndsThePhaseLostEvenAtHome) {

@@ -90,11 +90,16 @@ TEST_F(Buildings, TwoLethalHitsInOneFrameBringItDownOnce) {
 
 TEST_F(Buildings, TheLastBuildingToFallLosesTheBattle) {
     b.Launch(Building("Tower", "[0, 0, 10]") + "," + Building("Hut", "[5, 0, 10]"));
+    int lost = 0;
+    b.f.Game().m_GameLostEvent.Subscribe([&lost] { ++lost; });
     b.f.Game().BeginBattle();
     b.Get("/Tower").TakeDamage(100);
     EXPECT_EQ(b.f.Game().m_CurrentGameState, GameState::Battle);
     b.Get("/Hut").TakeDamage(150);
     EXPECT_EQ(b.f.Game().m_CurrentGameState, GameState::BattleEnd);
+    // The end screen follows the game manager's delay, and it is the lost one.
+    b.f.t.StepSeconds(b.f.Game().m_DelayTillGameOverScreen + 0.5);
+    EXPECT_EQ(lost, 1);
 }
 
 TEST_F(Buildings, ABuildingRemovedWithoutFallingDoesNotKeepTheBattleGoing) {

@@ -1,10 +1,16 @@
 #include "game/battle/BattleFixture.h"
 #include "game/battle/EnemyBase.h"
 #include "game/core/GameManager.h"
+#include "game/core/GameProps.h"
 #include "game/core/PlayerData.h"
 #include "game/presentation/FlashEffect.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Transform.h"
+#include "platform/physics/Rigidbody.h"
+#include "support/Checked.h"
 
 #include <cmath>
+#include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -28,12 +34,14 @@ constexpr const char* AXE = R"({"components": [
 
 class Combat : public ::testing::Test {
 protected:
-    void Launch(const std::string& objects, const std::string& army = "", const std::string& record = "") {
+    void Launch(const std::string& objects, const std::string& army = "", const std::string& record = "",
+                const std::string& character = "") {
         b.f.t.Content().AddTemplateText("Axe", AXE, "Axe.json");
         army_test::ArmySetup setup;
         setup.character = R"("m_Projectile": "Axe", "m_ProjectileSpawnPoint": "Weapon",
             "m_ProjectileTargetOffset": [0, 0.5, 0], "m_DamageUpgradePerLvl": 1.2, "m_AttackRate": 0.5,
-            "m_RangeDangerColor": "#FF0000")";
+            "m_RangeDangerColor": "#FF0000")" +
+                          army_test::Join(character);
         setup.army = army;
         setup.record = record;
         b.Launch(setup, objects);
@@ -181,6 +189,41 @@ INSTANTIATE_TEST_SUITE_P(
                       DamageCase{"LastOneKeptAtTenWithoutAFlash", 1, true, 500.0f, 10.0f, 1, false},
                       DamageCase{"NotTheLastOneWhenOthersStand", 2, true, 100.0f, 0.0f, 1, false}),
     army_test::ByName());
+
+TEST_F(Combat, ADeathLeavesItsEffectAFallingBodyPushedAwayForFiveSecondsAndOnePulse) {
+    b.f.t.Content().AddTemplateText(
+        "Body", R"({"components": [{"type": "Rigidbody", "m_UseGravity": false}]})", "Body.json");
+    b.f.t.Content().AddTemplateText("Smoke", R"({"components": []})", "Smoke.json");
+    Launch("", R"("m_StartingSnakeSize": 3, "m_CharacterDeathHaptic": "Medium")", "",
+           R"("m_PF_Ragdoll": "Body", "m_RagdollForceRange": [2, 2], "m_VFX_Death": "Smoke")");
+    GameProps::bUseVibration = true;
+    CharController& last = b.f.Char(2);
+    const glm::vec3 at = last.GetTransform().Position();
+    last.TakeDamage(500.0f, {0, 0.3f, -1});
+    GameProps::bUseVibration = false;
+    EXPECT_EQ(b.f.t.haptics.pulses, (std::vector<int>{400}));
+    ASSERT_EQ(CountNamed(b.Scene(), "Smoke"), 1);
+    ASSERT_EQ(CountNamed(b.Scene(), "Body"), 1);
+    tw::GameObject* body = nullptr;
+    tw::GameObject* smoke = nullptr;
+    for (const auto& object : b.Scene().Objects()) {
+        body = object->Name() == "Body" ? object.get() : body;
+        smoke = object->Name() == "Smoke" ? object.get() : smoke;
+    }
+    EXPECT_LT(glm::distance(tw::test::Must(smoke, "the effect").GetTransform().Position(), at), 1e-4f);
+    EXPECT_LT(glm::distance(tw::test::Must(body, "the body").GetTransform().Position(), at), 1e-4f);
+    // The push is the blow's direction times the force range (mass 1).
+    const glm::vec3 v =
+        tw::test::Must(body->GetComponent<tw::Rigidbody>(), "the body's rigid body").Velocity();
+    EXPECT_NEAR(v.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(v.y, 0.6f, 1e-4f);
+    EXPECT_NEAR(v.z, -2.0f, 1e-4f);
+    b.f.t.StepSeconds(4.9);
+    EXPECT_EQ(CountNamed(b.Scene(), "Body"), 1);
+    b.f.t.StepSeconds(0.2);
+    EXPECT_EQ(CountNamed(b.Scene(), "Body"), 0) << "gone five seconds after the death";
+    EXPECT_EQ(b.f.Army().SnakeSize(), 2);
+}
 
 TEST_F(Combat, ACharacterAtZeroOrBelowIgnoresDamage) {
     Launch("", R"("m_StartingSnakeSize": 2)");

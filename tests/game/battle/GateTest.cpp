@@ -1,9 +1,12 @@
+#include "game/GameContentChecks.h"
 #include "game/battle/BattleFixture.h"
 #include "game/battle/CannonController.h"
 #include "game/battle/GateController.h"
 #include "game/core/GameManager.h"
 #include "game/core/GameState.h"
+#include "platform/core/Reflection.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/services/Analytics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +29,8 @@ constexpr const char* GATE = R"(
      {"type": "BoxCollider", "m_IsTrigger": true, "m_Size": [4, 3, 6]}],
    "children": [
      {"name": "Doorway", "components": [{"type": "BoxCollider", "m_Size": [4, 3, 0.4]}]},
-     {"name": "Doors"}, {"name": "Zone"}, {"name": "Arrow", "active": false}, {"name": "Info"}]})";
+     {"name": "Doors"}, {"name": "Zone"}, {"name": "Arrow", "active": false}, {"name": "Info"}]},
+  {"name": "Analytics", "components": [{"type": "AnalitycsController"}]})";
 
 class Gate : public ::testing::Test {
 protected:
@@ -37,6 +41,14 @@ protected:
     // The leader stands at that z on the gate's line.
     void LeaderAt(float z) { b.f.At(0).SetPosition({0, 0, z}); }
     GameState State() { return b.f.Game().m_CurrentGameState; }
+    // Every battle that begins reports its start to the analytics service once.
+    int BattlesBegun() {
+        int n = 0;
+        for (const tw::AnalyticsEvent& e : b.f.t.service.events) {
+            n += e.kind == tw::AnalyticsEventKind::Progression && e.status == 1 ? 1 : 0;
+        }
+        return n;
+    }
 
     BattleFixture b;
 };
@@ -94,6 +106,7 @@ TEST_F(Gate, StartsExactlyOneBattle) {
     LeaderAt(57);
     Controller().OpenGate(false);
     ASSERT_EQ(State(), GameState::Battle);
+    EXPECT_EQ(BattlesBegun(), 1);
     // Walking back in and out during the battle changes nothing.
     LeaderAt(55);
     Controller().OpenGate(true);
@@ -109,6 +122,7 @@ TEST_F(Gate, StartsExactlyOneBattle) {
     LeaderAt(57);
     Controller().OpenGate(false);
     EXPECT_EQ(State(), GameState::BattleEnd);
+    EXPECT_EQ(BattlesBegun(), 1);
 }
 
 TEST_F(Gate, ShowHidesTheTriggerItsMarkingAndTheInfo) {
@@ -210,5 +224,52 @@ TEST_F(Cannons, ThrowAFreshRecruitAlongTheMuzzleWithTheMuzzleEffect) {
     EXPECT_EQ(CountNamed(b.Scene(), "Puff"), 0) << "the muzzle effect lasts its lifetime";
     EXPECT_EQ(CountNamed(b.Scene(), "Recruit"), 1);
 }
+
+struct CannonData {
+    const char* name;
+    bool inTemplate;
+    float minRate;
+    float maxRate;
+    bool refused;
+};
+
+class CannonRates : public ::testing::TestWithParam<CannonData> {};
+
+TEST_P(CannonRates, AMinimumWaitAboveTheMaximumIsRefusedNamingTheFileObjectAndMember) {
+    const CannonData& c = GetParam();
+    battle_test::RegisterBattleTestTypes();
+    tw::test::TestEngine t;
+    const std::string cannon =
+        R"({"name": "CannonA", "components": [{"type": "CannonController", "m_MinFireRate": )" +
+        std::to_string(c.minRate) + R"(, "m_MaxFireRate": )" + std::to_string(c.maxRate) + "}]}";
+    if (c.inTemplate) {
+        t.Content().AddTemplateText("Cannon", cannon, "Cannon.json");
+        t.Content().AddSceneText(R"({"objects": []})", "Field.json");
+    } else {
+        t.Content().AddSceneText(R"({"objects": [{"name": "Field", "children": [)" + cannon + "]}]}",
+                                 "Field.json");
+    }
+    t.Content().Resolve();
+    if (!c.refused) {
+        EXPECT_NO_THROW(ValidateGameContent(t.Content()));
+        return;
+    }
+    try {
+        ValidateGameContent(t.Content());
+        FAIL() << "no error";
+    } catch (const tw::SceneDataError& e) {
+        EXPECT_EQ(e.File(), c.inTemplate ? "Cannon.json" : "Field.json");
+        EXPECT_EQ(e.ObjectPath(),
+                  c.inTemplate ? "/Cannon" : "/Field/CannonA"); // a template is named as stored
+        EXPECT_EQ(e.Field(), "CannonController.m_MinFireRate");
+        EXPECT_NE(std::string(e.what()).find("m_MaxFireRate"), std::string::npos) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cannons, CannonRates,
+                         ::testing::Values(CannonData{"UpsideDownInTheScene", false, 5.0f, 2.0f, true},
+                                           CannonData{"UpsideDownInATemplate", true, 3.0f, 1.0f, true},
+                                           CannonData{"EqualRatesAreOne", false, 2.0f, 2.0f, false}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "game/core/GameState.h"
 #include "game/core/PlayerData.h"
 #include "platform/log/Log.h"
+#include "platform/services/Analytics.h"
 #include "platform/ui/UiComponents.h"
 #include "support/CapturedLog.h"
 #include "support/Checked.h"
@@ -208,7 +209,8 @@ TEST(Battles, WinningBattleFourStoresFiveBeforeTheGameManagerHears) {
     for (int i = 0; i < 10; ++i) {
         battles += (i == 0 ? "" : ", ") + BattleData(100 * (i + 1), {Wave(0, 0)});
     }
-    w.Launch(R"("m_Battles": [)" + battles + "]", 4);
+    w.Launch(R"("m_Battles": [)" + battles + "]", 4,
+             R"({"name": "Analytics", "components": [{"type": "AnalitycsController"}]})");
     w.f.Game().BeginBattle();
     int frames = 0;
     while (w.State() == GameState::Battle && frames < 30) {
@@ -230,6 +232,14 @@ TEST(Battles, WinningBattleFourStoresFiveBeforeTheGameManagerHears) {
     EXPECT_EQ(tw::test::Must(w.Scene().Find("/Screen/Won/Text_Reward")->GetComponent<tw::UIText>(), "UIText")
                   .m_Text,
               "+500");
+    // Its start and its completion name the same battle: the number stored before the win, not after it.
+    std::vector<std::string> progression;
+    for (const tw::AnalyticsEvent& e : w.f.t.service.events) {
+        if (e.kind == tw::AnalyticsEventKind::Progression) {
+            progression.push_back(std::to_string(e.status) + " " + e.name);
+        }
+    }
+    EXPECT_EQ(progression, (std::vector<std::string>{"1 Level 4", "2 Level 4"}));
 }
 
 TEST_F(WaveRoutine, StartingAnnouncesTheBattleAndTheFirstFrameHidesTheSpawnMarkers) {
@@ -341,7 +351,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadData{"NegativeDelay", R"({"m_StartTime": -0.5})", "",
                 "element 1: m_Waves: element 1: m_StartTime"},
         BadData{"LevelRangeBelowZero", "{}", R"({"m_PF_Enemy": "Grunt", "m_MinLevel": -3, "m_MaxLevel": -1})",
-                "element 0: the level range -3..-1 never matches a battle"}),
+                "element 0: the level range -3..-1 never matches a battle"},
+        BadData{"LevelRangeUpsideDownBelowZero", "{}",
+                R"({"m_PF_Enemy": "Grunt", "m_MinLevel": -1, "m_MaxLevel": -2})",
+                "element 0: the level range -1..-2 never matches a battle"}),
     [](const auto& p) { return p.param.name; });
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "CoreFixture.h"
 #include "platform/log/Log.h"
 
+#include <climits>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
@@ -59,7 +60,7 @@ TEST_F(SaveRecord, SaveWithoutARecordWritesANewOne) {
 }
 
 TEST_F(SaveRecord, WrittenTextReadsBackAsTheSameRecord) {
-    const Player written{30, -4, 12, 1, 2, 3, 4, 5, 6, 7, 8};
+    const Player written{30, 4, 12, 1, 2, 3, 4, 5, 6, 7, 8};
     PlayerData::m_Player = written;
     PlayerData::Save();
     PlayerData::m_Player.reset();
@@ -109,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
             Player{3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         ReadCase{"WhitespaceAndExtremes",
                  " {\n \"m_CoinCount\" : -2147483648 , \"m_FarmSize\": 2147483647 }\n",
-                 Player{5, INT32_MIN, 0, 0, 0, 0, 0, 0, INT32_MAX, 0, 0}, 1}),
+                 Player{5, 0, 0, 0, 0, 0, 0, 0, INT32_MAX, 0, 0}, 2}),
     [](const ::testing::TestParamInfo<ReadCase>& param) { return std::string(param.param.name); });
 
 struct BadCase {
@@ -140,20 +141,66 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadCase{"NotJson", "this is not a save"}, BadCase{"Empty", ""},
                       BadCase{"Truncated", R"({"m_SnakeCount":5,"m_CoinC)"}, BadCase{"Array", "[5,0,0]"},
                       BadCase{"Number", "5"}, BadCase{"StringValue", R"("{\"m_CoinCount\":1}")"},
-                      BadCase{"Fraction", R"({"m_SnakeCount":5,"m_CoinCount":12.5})"},
-                      BadCase{"WholeFraction", R"({"m_CoinCount":12.0})"},
-                      BadCase{"Exponent", R"({"m_CoinCount":1e3})"},
-                      BadCase{"MemberIsString", R"({"m_CoinCount":"12"})"},
-                      BadCase{"TwoToThe31", R"({"m_CoinCount":2147483648})"},
-                      BadCase{"BelowInt32", R"({"m_CoinCount":-2147483649})"},
-                      BadCase{"BeyondInt64", R"({"m_CoinCount":18446744073709551616})"},
-                      BadCase{"Null", R"({"m_CoinCount":null})"}, BadCase{"Bool", R"({"m_FarmSize":true})"},
-                      BadCase{"ObjectMember", R"({"m_FarmSize":{}})"},
                       BadCase{"TrailingText", R"({"m_CoinCount":1} x)"},
                       BadCase{"Comment", R"({"m_CoinCount":1 /* c */})"},
                       BadCase{"RepeatedMember", R"({"m_CoinCount":3,"m_SnakeCount":5,"m_CoinCount":4})"},
                       BadCase{"RepeatedAfterABadValue", R"({"m_CoinCount":1.5,"m_CoinCount":3})"}),
     [](const ::testing::TestParamInfo<BadCase>& param) { return std::string(param.param.name); });
+
+// One member that is not a usable number is brought into range on its own, with one warning; the rest of the
+// record is kept and nothing is put aside.
+struct MemberCase {
+    const char* name;
+    // Stands for the member's value in a record that also holds 9 characters, farm level 2 and 40 material.
+    const char* member;
+    const char* value;
+    int expected;
+};
+
+class OneMemberOutOfRange : public SaveRecord, public ::testing::WithParamInterface<MemberCase> {};
+
+TEST_P(OneMemberOutOfRange, IsBroughtIntoRangeAndTheRestKept) {
+    const MemberCase& c = GetParam();
+    const std::string text = std::string(R"({"m_SnakeCount":9,"m_FarmLvl":2,"m_ResourcesCount":40,")") +
+                             c.member + "\":" + c.value + "}";
+    t.Settings().SetString(PlayerData::PLAYER_PREFS_SAVE_KEY, text);
+    PlayerData::Load();
+    ASSERT_TRUE(PlayerData::m_Player);
+    Player expected{9, 0, 40, 0, 0, 0, 0, 0, 0, 2, 0};
+    for (const Player::FieldEntry& field : Player::FIELDS) {
+        if (field.name == c.member) {
+            expected.*field.member = c.expected;
+        }
+    }
+    EXPECT_EQ(*PlayerData::m_Player, expected);
+    EXPECT_EQ(warnings.size(), 1u);
+    EXPECT_FALSE(t.Settings().HasKey("Tarnwick_unreadable_1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OneMemberOutOfRange,
+    ::testing::Values(
+        MemberCase{"Fraction", "m_CoinCount", "147.9", 147},
+        MemberCase{"MemberIsString", "m_CoinCount", R"("12")", 12},
+        MemberCase{"TextThatIsNoNumber", "m_CoinCount", R"("lots")", 0},
+        MemberCase{"TwoToThe31", "m_CoinCount", "2147483648", INT32_MAX},
+        MemberCase{"Largest64Bit", "m_CoinCount", "9223372036854775807", INT32_MAX},
+        MemberCase{"Exponent", "m_CoinCount", "1e20", INT32_MAX}, MemberCase{"NaN", "m_CoinCount", "NaN", 0},
+        MemberCase{"Infinity", "m_TempResources", "-Infinity", 0},
+        MemberCase{"NegativeCoins", "m_CoinCount", "-5", 0},
+        MemberCase{"BelowInt32", "m_CoinCount", "-2147483649", 0},
+        MemberCase{"BeyondInt64", "m_CoinCount", "18446744073709551616", INT32_MAX},
+        MemberCase{"Null", "m_CoinCount", "null", 0}, MemberCase{"Bool", "m_FarmSize", "true", 0},
+        MemberCase{"ObjectMember", "m_FarmSize", "{}", 0},
+        MemberCase{"NegativeFarmSize", "m_FarmSize", "-3", 0},
+        MemberCase{"LevelPastTheCap", "m_SnakeStrengthLvl", "2147483647", PlayerData::LEVEL_CAP},
+        MemberCase{"NegativeLevel", "m_MainBaseUpgradeLvl", "-1", 0}),
+    [](const ::testing::TestParamInfo<MemberCase>& param) { return std::string(param.param.name); });
+
+TEST(SaveRecordText, WholeNumbersWrittenAsFractionsReadWithoutAWord) {
+    EXPECT_EQ(PlayerData::FromJson(R"({"m_CoinCount":12.0})")->m_CoinCount, 12);
+    EXPECT_EQ(PlayerData::FromJson(R"({"m_CoinCount":1e3})")->m_CoinCount, 1000);
+}
 
 TEST_F(SaveRecord, EveryUnreadableTextKeepsItsOwnKey) {
     t.Settings().SetString("Tarnwick_unreadable_2", "an older one");

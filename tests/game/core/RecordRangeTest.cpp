@@ -77,18 +77,21 @@ constexpr int CAP = PlayerData::LEVEL_CAP;
 
 INSTANTIATE_TEST_SUITE_P(
     Records, OutOfRangeRecords,
+    // The shipped army: 5 to start, 5 more per size level, 15 fewer per merge level. An army is brought into
+    // 1..the maximum of the stored levels.
     ::testing::Values(RangeCase{"InRange", With(7, 1), 3, 7, 3, 0, 1, 0},
-                      RangeCase{"HugeArmy", With(100000, 3), 0, PlayerData::ARMY_CAP, 0, 0, 3, 1},
-                      RangeCase{"LargestArmy", With(INT_MAX), 0, PlayerData::ARMY_CAP, 0, 0, 0, 1},
+                      RangeCase{"HugeArmy", With(100000, 3), 0, 20, 0, 0, 3, 1},
+                      RangeCase{"LargestArmy", With(INT_MAX), 0, 5, 0, 0, 0, 1},
+                      RangeCase{"ArmyAboveTheLevelsMaximum", With(8, 0), 0, 5, 0, 0, 0, 1},
                       RangeCase{"ZeroArmy", With(0), 0, 5, 0, 0, 0, 1},
                       RangeCase{"NegativeArmy", With(-40), 0, 5, 0, 0, 0, 1},
                       RangeCase{"HugeBagCount", With(5), INT_MAX, 5, 5, 0, 0, 1},
                       RangeCase{"NegativeBagCount", With(5), -3, 5, 0, 0, 0, 1},
                       RangeCase{"MoreBagsThanArmy", With(4), 6, 4, 4, 0, 0, 1},
-                      RangeCase{"HugeMergeLevel", With(5, 0, 1 << 30), 0, 5, 0, CAP, 0, 1},
-                      RangeCase{"LargestLevels", With(5, INT_MAX, INT_MAX, INT_MAX), 0, 5, 0, CAP, CAP, 3},
+                      RangeCase{"HugeMergeLevel", With(5, 0, 1 << 30), 0, 1, 0, CAP, 0, 2},
+                      RangeCase{"LargestLevels", With(5, INT_MAX, INT_MAX, INT_MAX), 0, 1, 0, CAP, CAP, 4},
                       RangeCase{"NegativeLevels", With(5, -1, INT_MIN, -7), 0, 5, 0, 0, 0, 3},
-                      RangeCase{"EverythingAtOnce", With(-1, INT_MAX, 1 << 30, INT_MIN), INT_MIN, 5, 0, CAP,
+                      RangeCase{"EverythingAtOnce", With(-1, INT_MAX, 1 << 30, INT_MIN), INT_MIN, 1, 0, CAP,
                                 CAP, 5}),
     [](const ::testing::TestParamInfo<RangeCase>& param) { return std::string(param.param.name); });
 

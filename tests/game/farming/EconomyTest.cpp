@@ -12,6 +12,7 @@
 #include "support/Checked.h"
 #include "support/JsonFields.h"
 
+#include <climits>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -187,11 +188,21 @@ TEST_P(ExchangeDeveloperKey, HoldingCAddsCoinsOnlyInADeveloperRun) {
     f.t.Step(3);
     f.t.input.SetKey(tw::Key::C, false);
     EXPECT_EQ(f.Record().m_CoinCount, GetParam().coins);
+    // The HUD's counter follows, as for every other change of the coins.
+    EXPECT_EQ(f.Hud().m_CoinsTxt->m_Text, std::to_string(GetParam().coins));
 }
 
 INSTANTIATE_TEST_SUITE_P(Dev, ExchangeDeveloperKey,
                          ::testing::Values(DevCase{"Player", false, 0}, DevCase{"Developer", true, 300}),
                          army_test::ByName());
+
+TEST_F(Economy, AWalletNearTheTopStopsThereInsteadOfWrappingRound) {
+    Launch(0, 0, 100);
+    f.Record().m_CoinCount = INT_MAX - 2;
+    f.t.StepSeconds(3.5);
+    EXPECT_EQ(f.Record().m_CoinCount, INT_MAX);
+    EXPECT_GE(f.Record().m_TempResources, 0);
+}
 
 // --- Main base production -------------------------------------------------------------------------------
 
@@ -240,6 +251,16 @@ TEST_F(Economy, ACapacityPurchaseCarriesTheAmountOverAlsoAcrossARelaunch) {
     EXPECT_EQ(Base().m_LeftOverWood, 100);
     EXPECT_GE(Wood().GetCurrentWoodAmount(), 112.0f);
     EXPECT_LT(Wood().GetCurrentWoodAmount(), 116.0f);
+}
+
+TEST_F(Economy, ACapacityPurchaseCarriesOverOnlyTheWholeUnitsGathered) {
+    Launch(2, 0); // 2 x 1.5 x 1.5 = 4.5 a second
+    Run(3.25);
+    ASSERT_FLOAT_EQ(Wood().GetCurrentWoodAmount(), 13.5f);
+    f.Record().m_MainBaseCapacityLvl = 1;
+    Base().ResetPickupTimerAfterUpgrade();
+    EXPECT_EQ(Base().m_LeftOverWood, 13) << "the half unit goes";
+    EXPECT_EQ(f.t.Settings().GetInt(MainBaseController::LEFT_OVER_WOOD_SAVE_KEY, -1), 13);
 }
 
 TEST_F(Economy, CollectingTwelvePointSevenGivesTwelveAndTheBagsAndANewPeriod) {
@@ -296,6 +317,27 @@ TEST_F(Economy, AStartAheadOfTheClockRestartsThePeriodNowKeepingWhatWasCarried) 
     const auto start = tw::ParseUtc(f.t.Settings().GetString(MainBaseController::WOOD_SAVE_KEY, ""));
     ASSERT_TRUE(start);
     EXPECT_LE(*start, f.t.Clock().Now());
+}
+
+TEST_F(Economy, TheClockSetBackWhilePlayingLeavesTheProduceWhereItStands) {
+    Launch(1, 0);
+    Run(10.25); // 3 a second
+    EXPECT_FLOAT_EQ(Wood().GetCurrentWoodAmount(), 30.0f);
+    f.t.Clock().Jump(-7200.0);
+    Run(1.0);
+    // Nothing was produced twice: what lay there stays, and the period runs on from now.
+    EXPECT_GE(Wood().GetCurrentWoodAmount(), 30.0f);
+    EXPECT_LE(Wood().GetCurrentWoodAmount(), 33.0f);
+    const float standing = Wood().GetCurrentWoodAmount();
+    const int carried = Base().m_LeftOverWood;
+    EXPECT_GE(carried, 30);
+    Run(2.0);
+    EXPECT_FLOAT_EQ(Wood().GetCurrentWoodAmount(), standing + 6.0f);
+    // Also across a relaunch: the carried amount was stored with the new start.
+    f.t.GetEngine().SendQuit();
+    f.Relaunch();
+    EXPECT_EQ(Base().m_LeftOverWood, carried);
+    EXPECT_GE(Wood().GetCurrentWoodAmount(), standing + 6.0f);
 }
 
 TEST_F(Economy, AnUnreadableStartCountsAsMissingWithOneWarning) {

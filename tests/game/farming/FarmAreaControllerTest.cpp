@@ -1,11 +1,16 @@
 #include "game/farming/FarmAreaController.h"
 
 #include "FarmFixture.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Transform.h"
 #include "platform/log/Log.h"
 #include "support/CapturedLog.h"
 #include "support/CaseName.h"
 
+#include <cmath>
+#include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -251,6 +256,70 @@ TEST(FarmPlot, AFarmLevelPurchaseRebuildsEveryOwnedPlotsCropsHarvestable) {
     f.t.StepSeconds(40.0);
     EXPECT_FALSE(f.Plot(0).IsInvoking<&FarmAreaController::ResetCrops>());
 }
+
+TEST(FarmPlot, AFarmLevelPurchaseKeepsTheRegrowTimeThePlotOpenedWith) {
+    FarmFixture f;
+    f.Launch({.plots = 2, .regrowTime = 10.0f, .timerMultiplier = 2.0f, .record = Record(0, 1)});
+    ASSERT_FLOAT_EQ(f.Plot(0).m_HarvestableObjectRegrowTime, 10.0f);
+    f.Record().m_FarmLvl = 1;
+    f.Game().UpdateFarmsOnUpgrade();
+    f.t.Step();
+    EXPECT_FLOAT_EQ(f.Plot(0).m_HarvestableObjectRegrowTime, 10.0f) << "the value worked out when it opened";
+    f.HarvestAll(0);
+    f.t.StepSeconds(9.5);
+    EXPECT_FALSE(f.Plot(0).IsInvoking<&FarmAreaController::ResetCrops>());
+    f.t.StepSeconds(1.0);
+    EXPECT_TRUE(f.Plot(0).IsInvoking<&FarmAreaController::ResetCrops>());
+}
+
+// The crop's model turned about the vertical, in degrees from 0 to 360.
+float Yaw(FarmController& crop) {
+    const glm::quat q = crop.m_MeshParent->GetTransform().LocalRotation();
+    float degrees = glm::degrees(2.0f * std::atan2(q.y, q.w));
+    degrees = std::fmod(degrees + 720.0f, 360.0f);
+    return degrees;
+}
+
+TEST(FarmPlot, EachCropStandsAtItsOwnRandomYawAndTurnsAnewWhenItRegrows) {
+    FarmFixture f;
+    f.Launch({.plots = 2, .spawnPoints = 4, .regrowTime = 5.0f, .record = Record(0, 1)});
+    std::vector<float> before;
+    std::set<float> distinct;
+    for (std::size_t i = 0; i < 4; ++i) {
+        before.push_back(Yaw(f.Crop(0, i)));
+        distinct.insert(before.back());
+    }
+    EXPECT_EQ(distinct.size(), 4u) << "four crops, four ways of standing";
+    f.HarvestAll(0);
+    f.t.StepSeconds(7.0);
+    ASSERT_TRUE(f.Crop(0, 0).m_IsHarvestable) << "regrown";
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_NE(Yaw(f.Crop(0, i)), before[i]) << "crop " << i;
+    }
+}
+
+struct RateCase {
+    const char* name;
+    float rate; // payments a second; below one counts as one
+    int paid;   // coins paid in the first 1.1 s
+};
+
+class PaymentRate : public ::testing::TestWithParam<RateCase> {};
+
+TEST_P(PaymentRate, PaymentsComeAtThePlotsRate) {
+    FarmFixture f;
+    f.Launch({.plots = 2, .basePrice = 1000, .record = Record(1000, 0)});
+    f.Plot(0).m_CointExchangeRate = GetParam().rate;
+    f.Plot(0).StartPurchasing();
+    f.t.StepSeconds(1.1);
+    EXPECT_EQ(1000 - f.Record().m_CoinCount, GetParam().paid);
+}
+
+INSTANTIATE_TEST_SUITE_P(FarmPlot, PaymentRate,
+                         ::testing::Values(RateCase{"OneASecond", 1.0f, 1 + 2},
+                                           RateCase{"FourASecond", 4.0f, 1 + 2 + 3 + 4 + 5},
+                                           RateCase{"BelowOneCountsAsOne", 0.25f, 1 + 2}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 struct TierCase {
     int farmLevel;

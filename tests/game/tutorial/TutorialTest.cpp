@@ -6,6 +6,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/PlayerData.h"
 #include "game/farming/FarmAreaController.h"
+#include "game/farming/FarmLvlUpgrade.h"
 #include "game/presentation/GameUIController.h"
 #include "game/tutorial/TutorialController.h"
 #include "game/upgrades/ArmyBarracksController.h"
@@ -231,6 +232,10 @@ TEST_P(BarracksStep, OnlyAnArmySizeOrDamagePurchaseEndsIt) {
     tw::Animator& highlight = tw::test::Must(barracks.m_AnimUpgradesPanel, "the panel's animation");
     EXPECT_EQ(highlight.CurrentStateName(), "Tutorial");
     (barracks.*GetParam().press)();
+    // A purchase that ends the step closes the panel; any other leaves it open.
+    const bool open = tw::test::Must(barracks.m_UpgradesPanel, "the upgrades view").ActiveSelf() ||
+                      tw::test::Must(barracks.m_RefillSnakeObj, "the refill view").ActiveSelf();
+    EXPECT_EQ(open, !GetParam().endsTheStep);
     const int next = TutorialController::STEP_BARRACKS + (GetParam().endsTheStep ? 1 : 0);
     EXPECT_EQ(Tut().m_TutorialIndex, next);
     EXPECT_EQ(Stored(), next);
@@ -245,6 +250,36 @@ INSTANTIATE_TEST_SUITE_P(
                                        true},
                       BarracksPurchase{"Merge", &ArmyBarracksController::OnMergeUpgradeButtonPressed, false},
                       BarracksPurchase{"Refill", &ArmyBarracksController::OnRefillButtonPressed, false}),
+    [](const auto& test) { return tw::test::CaseName(test.param.name); });
+
+// The farm panel can sell plot 0 too (a scene may bind an unlock button to it). Bought during the first
+// step, the purchase ends the step and closes the panel; bought later, the panel stays open.
+struct PanelUnlockRow {
+    const char* name;
+    int step;
+    bool endsTheStep;
+};
+
+class FarmPanelUnlock : public Tutorial, public ::testing::WithParamInterface<PanelUnlockRow> {};
+
+TEST_P(FarmPanelUnlock, SellsThePlotAtItsBasePrice) {
+    Play(GetParam().step, R"({"m_SnakeCount":5,"m_CoinCount":5000})");
+    FarmLvlUpgrade& panel = tw::test::Must(
+        tw::test::Must(GameUIController::instance, "the HUD").m_FarmLvlUpgrade, "the farm panel");
+    panel.ShowUpgradePanel(true);
+    panel.m_FarmAreaController = &Plot(0);
+    const int price = Plot(0).m_UnlockPrice;
+    panel.OnUnlockFarmClicked();
+    EXPECT_EQ(PlayerData::m_Player->m_FarmSize, 1);
+    EXPECT_EQ(PlayerData::m_Player->m_CoinCount, 5000 - price);
+    EXPECT_EQ(Tut().m_TutorialIndex, GetParam().step + (GetParam().endsTheStep ? 1 : 0));
+    EXPECT_EQ(tw::test::Must(panel.m_UpgradesPanel, "the panel").ActiveSelf(), !GetParam().endsTheStep);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FarmPanelUnlock,
+    ::testing::Values(PanelUnlockRow{"AtTheFirstStep", TutorialController::STEP_UNLOCK_PLOT, true},
+                      PanelUnlockRow{"AtTheExchangeStep", TutorialController::STEP_EXCHANGE, false}),
     [](const auto& test) { return tw::test::CaseName(test.param.name); });
 
 struct StoredStepRow {

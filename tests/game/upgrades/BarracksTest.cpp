@@ -8,6 +8,7 @@
 #include "support/Checked.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,11 @@ class Barracks : public ::testing::Test {
 protected:
     void Launch(const std::string& record) {
         f.t.Content().AddTemplateText("Puff", R"({"components": []})", "Puff.json");
+        // Each character throws an axe of 10 damage, 1.2 times more per damage level.
+        f.t.Content().AddTemplateText(
+            "Axe", R"({"components": [{"type": "ProjectileController", "m_Damage": 10}]})", "Axe.json");
         army_test::ArmySetup setup;
+        setup.character = R"("m_Projectile": "Axe", "m_DamageUpgradePerLvl": 1.2)";
         setup.army =
             R"("m_StartingSnakeSize": 5, "m_SnakeSizeIncreasePerLvl": 5, "m_MaxSnakeSizeTillMerge": 10,
                         "m_MultiplierPerMergelvl": 2)";
@@ -175,9 +180,40 @@ TEST_F(Barracks, DamagePurchaseRaisesOnlyTheStrengthLevel) {
     EXPECT_EQ(Saved().m_SnakeStrengthLvl, 1);
     EXPECT_EQ(Saved().m_CoinCount, 0);
     EXPECT_EQ(f.Army().SnakeSize(), 5);
-    EXPECT_EQ(Text("/Barracks/Upgrades/DamageText").substr(0, 8), "Damage: ");
+    EXPECT_EQ(Text("/Barracks/Upgrades/DamageText"), "Damage: 12.0 (LVL 2)");
     EXPECT_EQ(Text("/Barracks/Upgrades/Damage/Level"), "LVL 3:");
+    EXPECT_EQ(Text("/Barracks/Upgrades/Damage/Bonus"), "+2.4");
 }
+
+// The damage label and the bonus of the next level, worked out by hand: 10 damage, times 1.2 per level.
+struct DamageCase {
+    const char* name;
+    int level;
+    const char* label;
+    const char* bonus;
+    const char* price; // 80, doubling per level, with the price rounding
+};
+
+void PrintTo(const DamageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BarracksDamage : public Barracks, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(BarracksDamage, LabelAndBonusFollowTheProjectileAndTheLevel) {
+    Launch(Record(5, 0, 0, GetParam().level));
+    B().ShowUpgradePanel(true);
+    EXPECT_EQ(Text("/Barracks/Upgrades/DamageText"), GetParam().label);
+    EXPECT_EQ(Text("/Barracks/Upgrades/Damage/Bonus"), GetParam().bonus);
+    EXPECT_EQ(Text("/Barracks/Upgrades/Damage/Price"), GetParam().price);
+}
+
+INSTANTIATE_TEST_SUITE_P(Barracks, BarracksDamage,
+                         ::testing::Values(DamageCase{"LevelZero", 0, "Damage: 10.0 (LVL 1)", "+2.0", "80"},
+                                           DamageCase{"LevelOne", 1, "Damage: 12.0 (LVL 2)", "+2.4", "165"},
+                                           DamageCase{"LevelThree", 3, "Damage: 17.3 (LVL 4)", "+3.5",
+                                                      "675"}),
+                         army_test::ByName());
 
 TEST_F(Barracks, APaidPurchasePulsesOnceAndARefusedOneNotAtAll) {
     Launch(Record(5, 80));

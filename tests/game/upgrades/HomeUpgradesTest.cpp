@@ -1,7 +1,12 @@
 #include "../army/ArmyFixture.h"
 #include "game/army/PlayerController.h"
+#include "game/core/GameManager.h"
+#include "game/core/GameProps.h"
 #include "game/core/PlayerData.h"
+#include "game/farming/FarmAreaController.h"
+#include "game/farming/FarmController.h"
 #include "game/farming/MainBaseController.h"
+#include "game/farming/MaterialPickupObject.h"
 #include "game/farming/WoodPickupObject.h"
 #include "game/presentation/GameUIController.h"
 #include "game/upgrades/ArmyBarracksController.h"
@@ -11,6 +16,8 @@
 #include "platform/text/NumberText.h"
 #include "support/Checked.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -45,6 +52,48 @@ protected:
     std::string Text(const std::string& path) {
         return tw::test::Must(Find(path).GetComponent<tw::UIText>(), path).m_Text;
     }
+
+    // The material a crop of the shipped farm gives at a farm level, worked out from the content's values:
+    // the level's crop template, its material's amount, grown by the plot's multiplier once per level
+    // within the tier and rounded up.
+    int CropMaterialAt(int farmLevel) {
+        const GameManager& game = tw::test::Must(GameManager::instance, "the game manager");
+        const FarmAreaController& plot = tw::test::Must(game.m_FarmAreaController.at(0), "plot 0");
+        const FarmController& crop =
+            tw::test::Must(plot.GetFarmToSpawn(farmLevel).Get(), "the crop template");
+        const MaterialPickupObject& material = tw::test::Must(crop.m_PickupObject.Get(), "the crop material");
+        const int tier = std::max(1, plot.m_FarmVusualChangeLvlRequirement);
+        float amount = static_cast<float>(material.m_AmountToAdd);
+        for (int i = 0; i < farmLevel % tier; ++i) {
+            amount *= plot.m_ResourceAmountMultiplier;
+        }
+        return static_cast<int>(std::ceil(amount));
+    }
+    // The main base card's labels and bonuses at the stored production and capacity levels.
+    void ExpectMainBaseFigures(int production, int capacity) {
+        const MainBaseController& base = *MainBaseController::instance;
+        auto productionAt = [&](int level) {
+            float p = static_cast<float>(base.m_MaterialsPerSecondDef);
+            for (int i = 0; i < level; ++i) {
+                p *= base.m_MaterialsPerSecondIncreaseMultiplier;
+            }
+            return p;
+        };
+        const std::string card = BASE_CARD_PATH;
+        EXPECT_EQ(Text(card + "/ProductionRow/Label"), tw::FormatFixed(productionAt(production), 1) +
+                                                           " (LVL " + std::to_string(production + 1) + ")");
+        EXPECT_EQ(Text(card + "/ProductionRow/Buy/Bonus"),
+                  "+" + tw::FormatFixed(productionAt(production + 1) - productionAt(production), 1));
+        const int now = base.GetMaxCapacityCurrent();
+        const int next = GameProps::CalculateProgressiveInt(base.m_MaterialCapacityDef,
+                                                            base.m_MaterialCapacityIncreasePerLvlMultiplier,
+                                                            capacity + 1, 0, true);
+        EXPECT_EQ(Text(card + "/CapacityRow/Label"),
+                  std::to_string(now) + " (LVL " + std::to_string(capacity + 1) + ")");
+        EXPECT_EQ(Text(card + "/CapacityRow/Buy/Bonus"), "+" + std::to_string(next - now));
+        EXPECT_GT(next, now) << "a capacity purchase gives more";
+    }
+    static constexpr const char* BASE_CARD_PATH = "/UpgradesCanvas/MainBaseCard";
 
     tw::test::TestEngine t;
 };
@@ -91,6 +140,12 @@ TEST_F(HomeUpgrades, FarmPanelOpensThroughTheHudWithTheFirstCropsMaterial) {
     EXPECT_TRUE(Shown("/UpgradesCanvas/FarmCard"));
     EXPECT_EQ(Text("/UpgradesCanvas/FarmCard/LevelRow/Label").substr(0, 1).find_first_of("0123456789"), 0u);
     EXPECT_NE(Text("/UpgradesCanvas/FarmCard/LevelRow/Label").find("(LVL 1)"), std::string::npos);
+    // The figures a harvest gives: the first crop's material, grown by the plot's multiplier per level
+    // within the tier, rounded up.
+    const int now = CropMaterialAt(0);
+    EXPECT_EQ(Text("/UpgradesCanvas/FarmCard/LevelRow/Label"), std::to_string(now) + " (LVL 1)");
+    EXPECT_EQ(Text("/UpgradesCanvas/FarmCard/LevelRow/Buy/Bonus"),
+              "+" + std::to_string(CropMaterialAt(1) - now));
     EXPECT_EQ(Text("/UpgradesCanvas/FarmCard/LevelRow/Buy/Level"), "LVL 2:");
     EXPECT_TRUE(Shown("/UpgradesCanvas/FarmCard/LevelRow/Buy/Grey"));
     GameUIController::instance->ShowFarmAreaUpgrade(false);
@@ -117,10 +172,32 @@ TEST_F(HomeUpgrades, MainBasePanelAtLevelsZeroShowsLevelOneAndOffersLevelTwo) {
     // One decimal for the production bonus, a whole number for the capacity's.
     EXPECT_NE(Text(std::string(BASE_CARD) + "/ProductionRow/Buy/Bonus").find('.'), std::string::npos);
     EXPECT_EQ(Text(std::string(BASE_CARD) + "/CapacityRow/Buy/Bonus").find('.'), std::string::npos);
+    ExpectMainBaseFigures(0, 0);
     EXPECT_TRUE(Shown(std::string(BASE_CARD) + "/ProductionRow/Buy/Grey"));
     GameUIController::instance->ShowMainBaseUpgrades(false);
     EXPECT_FALSE(Shown(BASE_CARD));
 }
+
+struct BaseLevels {
+    const char* name;
+    int production;
+    int capacity;
+};
+
+class MainBaseCard : public HomeUpgrades, public ::testing::WithParamInterface<BaseLevels> {};
+
+TEST_P(MainBaseCard, ShowsTheLevelsFiguresAndWhatTheNextLevelAdds) {
+    Launch(R"({"m_SnakeCount":5,"m_CoinCount":0,"m_MainBaseUpgradeLvl":)" +
+           std::to_string(GetParam().production) + R"(,"m_MainBaseCapacityLvl":)" +
+           std::to_string(GetParam().capacity) + "}");
+    GameUIController::instance->ShowMainBaseUpgrades(true);
+    ExpectMainBaseFigures(GetParam().production, GetParam().capacity);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, MainBaseCard,
+                         ::testing::Values(BaseLevels{"Zero", 0, 0}, BaseLevels{"ProductionThree", 3, 0},
+                                           BaseLevels{"CapacityFour", 0, 4}, BaseLevels{"Both", 2, 5}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(HomeUpgrades, ProductionKeepsThePeriodAndCapacityRestartsItKeepingTheGathered) {
     Launch(R"({"m_SnakeCount":5,"m_CoinCount":100000})");

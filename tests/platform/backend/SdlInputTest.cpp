@@ -64,7 +64,12 @@ protected:
         return m_Input.EndFrame();
     }
 
+    SdlInputFeed() {
+        m_Input.SetClock([this] { return m_Now; });
+    }
+
     SdlInput m_Input{VirtualJoystickSettings{100.0f, 0.1f, 0.2f}};
+    double m_Now = 0.0;
 };
 
 TEST_F(SdlInputFeed, MouseDragDrivesTheJoystickInDesignPixels) {
@@ -77,12 +82,26 @@ TEST_F(SdlInputFeed, MouseDragDrivesTheJoystickInDesignPixels) {
 
     const BackendInput& drag = Frame({MouseMotion(255, 700)});
     EXPECT_TRUE(drag.pointerPresses.empty());
-    EXPECT_NEAR(drag.joystick.x, 0.5f, 1e-4f);
+    EXPECT_NEAR(drag.joystick.x, 0.55f, 1e-4f);
     EXPECT_NEAR(drag.joystick.y, 0.0f, 1e-4f);
 
+    // Let go a moment after the press: the flick keeps pushing, hidden, until half a second after it.
+    m_Now = 0.2;
     const BackendInput& up = Frame({MouseButton(SDL_MOUSEBUTTONUP, 255, 700)});
     EXPECT_EQ(up.pointerReleases.size(), 1u);
     EXPECT_FALSE(up.joystickVisual.visible);
+    EXPECT_NEAR(up.joystick.x, 0.55f, 1e-4f);
+    m_Now = 0.49;
+    EXPECT_NEAR(Frame({}).joystick.x, 0.55f, 1e-4f);
+    m_Now = 0.5;
+    EXPECT_EQ(Frame({}).joystick, glm::vec2(0.0f));
+}
+
+TEST_F(SdlInputFeed, ADragHeldPastHalfASecondStopsWhenLetGo) {
+    Frame({MouseButton(SDL_MOUSEBUTTONDOWN, 200, 700)});
+    Frame({MouseMotion(200, 620)});
+    m_Now = 0.8;
+    const BackendInput& up = Frame({MouseButton(SDL_MOUSEBUTTONUP, 200, 620)});
     EXPECT_EQ(up.joystick, glm::vec2(0.0f));
 }
 
@@ -95,7 +114,7 @@ TEST_F(SdlInputFeed, TouchDrivesTheJoystickAndItsMouseEchoIsDropped) {
     const BackendInput& drag = Frame(
         {Finger(SDL_FINGERMOTION, 0.5f, 0.75f - 55.0f / 960.0f), MouseMotion(10, 500, SDL_TOUCH_MOUSEID)});
     EXPECT_NEAR(drag.joystick.x, 0.0f, 1e-4f);
-    EXPECT_NEAR(drag.joystick.y, 0.5f, 1e-3f);
+    EXPECT_NEAR(drag.joystick.y, 0.55f, 1e-3f);
     EXPECT_EQ(drag.joystickVisual.centre, glm::vec2(270.0f, 720.0f));
     const BackendInput& up =
         Frame({Finger(SDL_FINGERUP, 0.5f, 0.7f), MouseButton(SDL_MOUSEBUTTONUP, 10, 500, SDL_TOUCH_MOUSEID)});

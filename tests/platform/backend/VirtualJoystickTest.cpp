@@ -9,7 +9,7 @@
 namespace tw {
 namespace {
 
-enum class Action { Down, Move, Up, Pad };
+enum class Action { Down, Move, Up, Pad, Time };
 
 struct Step {
     Action action;
@@ -32,7 +32,8 @@ void PrintTo(const JoystickCase& c, std::ostream* os) {
 class VirtualJoystickTable : public testing::TestWithParam<JoystickCase> {};
 
 // Ring radius 100 and dead zone 0.1 make the numbers easy to read: a drag of d pixels straight right,
-// inside the ring, reads (d/100 - 0.1) / 0.9.
+// inside the ring and past the dead zone, reads d/100 (the game applies its own walking threshold, so the
+// stick does not stretch the range a second time). A Time step sets the clock, in seconds.
 TEST_P(VirtualJoystickTable, FollowsTheDrag) {
     VirtualJoystick stick(VirtualJoystickSettings{100.0f, 0.1f, 0.2f});
     for (const Step& step : GetParam().steps) {
@@ -48,6 +49,9 @@ TEST_P(VirtualJoystickTable, FollowsTheDrag) {
             break;
         case Action::Pad:
             stick.SetGamepadStick(step.value);
+            break;
+        case Action::Time:
+            stick.SetTime(step.value.x);
             break;
         }
     }
@@ -73,13 +77,13 @@ INSTANTIATE_TEST_SUITE_P(
         JoystickCase{"PressAppearsWhereItWentDown", {{Action::Down, CENTRE}}, {0, 0}, true, CENTRE},
         JoystickCase{"DragRightInsideRing",
                      {{Action::Down, CENTRE}, {Action::Move, CENTRE + glm::vec2(55, 0)}},
-                     {0.5f, 0},
+                     {0.55f, 0},
                      true,
                      CENTRE + glm::vec2(55, 0)},
         // Screen y grows downward: dragging up reads +y.
         JoystickCase{"DragUpIsPlusY",
                      {{Action::Down, CENTRE}, {Action::Move, CENTRE + glm::vec2(0, -55)}},
-                     {0, 0.5f},
+                     {0, 0.55f},
                      true,
                      CENTRE + glm::vec2(0, -55)},
         JoystickCase{"DragOutsideRingClampsKnob",
@@ -93,10 +97,53 @@ INSTANTIATE_TEST_SUITE_P(
                      true,
                      CENTRE + glm::vec2(6, 6)},
         JoystickCase{"ReleaseHidesAndZeroes",
-                     {{Action::Down, CENTRE}, {Action::Move, CENTRE + glm::vec2(80, 0)}, {Action::Up, {}}},
+                     {{Action::Down, CENTRE},
+                      {Action::Move, CENTRE + glm::vec2(80, 0)},
+                      {Action::Time, {0.7f, 0}},
+                      {Action::Up, {}}},
                      {0, 0},
                      false,
                      {}},
+        JoystickCase{"JustPastTheDeadZoneReadsItsOwnLength",
+                     {{Action::Down, CENTRE}, {Action::Move, CENTRE + glm::vec2(0, -20)}},
+                     {0, 0.2f},
+                     true,
+                     CENTRE + glm::vec2(0, -20)},
+        // A flick let go within half a second keeps pushing as it was, hidden, until half a second
+        // after the press; then it stops.
+        JoystickCase{"QuickFlickKeepsPushing",
+                     {{Action::Time, {10.0f, 0}},
+                      {Action::Down, CENTRE},
+                      {Action::Move, CENTRE + glm::vec2(0, -70)},
+                      {Action::Time, {10.1f, 0}},
+                      {Action::Up, {}},
+                      {Action::Time, {10.45f, 0}}},
+                     {0, 0.7f},
+                     false,
+                     {}},
+        JoystickCase{"QuickFlickEndsHalfASecondAfterThePress",
+                     {{Action::Time, {10.0f, 0}},
+                      {Action::Down, CENTRE},
+                      {Action::Move, CENTRE + glm::vec2(0, -70)},
+                      {Action::Time, {10.1f, 0}},
+                      {Action::Up, {}},
+                      {Action::Time, {10.5f, 0}}},
+                     {0, 0},
+                     false,
+                     {}},
+        JoystickCase{"ATapInsideTheDeadZoneIsNoFlick",
+                     {{Action::Down, CENTRE}, {Action::Move, CENTRE + glm::vec2(5, 0)}, {Action::Up, {}}},
+                     {0, 0},
+                     false,
+                     {}},
+        JoystickCase{"ANewPressEndsAFlick",
+                     {{Action::Down, CENTRE},
+                      {Action::Move, CENTRE + glm::vec2(0, -70)},
+                      {Action::Up, {}},
+                      {Action::Down, CENTRE}},
+                     {0, 0},
+                     true,
+                     CENTRE},
         JoystickCase{"SecondFingerIsIgnored",
                      {{Action::Down, CENTRE},
                       {Action::Down, CENTRE + glm::vec2(50, 50), 2},
@@ -108,19 +155,19 @@ INSTANTIATE_TEST_SUITE_P(
         JoystickCase{
             "OtherFingerUpKeepsTheStick",
             {{Action::Down, CENTRE}, {Action::Move, CENTRE + glm::vec2(-55, 0)}, {Action::Up, {}, 7}},
-            {-0.5f, 0},
+            {-0.55f, 0},
             true,
             CENTRE + glm::vec2(-55, 0)},
         JoystickCase{
             "GamepadWinsOutsideItsDeadZone",
             {{Action::Down, CENTRE}, {Action::Move, CENTRE + glm::vec2(55, 0)}, {Action::Pad, {0, 0.6f}}},
-            {0, 0.5f},
+            {0, 0.6f},
             true,
             CENTRE + glm::vec2(55, 0)},
         JoystickCase{
             "GamepadInsideItsDeadZoneYieldsToTouch",
             {{Action::Down, CENTRE}, {Action::Move, CENTRE + glm::vec2(55, 0)}, {Action::Pad, {0.1f, 0.1f}}},
-            {0.5f, 0},
+            {0.55f, 0},
             true,
             CENTRE + glm::vec2(55, 0)},
         JoystickCase{"GamepadAloneIsClampedToOne",
@@ -133,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {Action::Up, {}},
                       {Action::Down, {10, 10}, 3},
                       {Action::Move, {10, 65}, 3}},
-                     {0, -0.5f},
+                     {0, -0.55f},
                      true,
                      {10, 65}}),
     [](const testing::TestParamInfo<JoystickCase>& caseInfo) { return caseInfo.param.name; });

@@ -4,9 +4,11 @@
 #include "support/CaseName.h"
 #include "support/TestEngine.h"
 
+#include <algorithm>
 #include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace tw::test {
 namespace {
@@ -621,6 +623,124 @@ TEST_F(SceneCache, LookupsByTypeSeeComponentsAsTheyComeAndGo) {
     S().DestroyImmediate(a);
     EXPECT_EQ(ids(false), (std::vector<int>{4}));
     EXPECT_EQ(S().FindObjectOfType<Recorder>(), nullptr);
+}
+
+// A class with subclasses: lookups list every component that is one, in the order they were made, whether it
+// came before the first lookup or after, and drop those destroyed once the frame ends.
+TEST_F(SceneCache, LookupsByABaseClassSeeItsSubclassesAsTheyComeAndGo) {
+    auto names = [&] {
+        std::string out;
+        for (const PrivateUpdater* u : S().FindObjectsOfType<PrivateUpdater>(true)) {
+            out += u->GetGameObject().Name();
+        }
+        return out;
+    };
+    GameObject& a = S().CreateObject("A");
+    GameObject& b = S().CreateObject("B");
+    a.AddComponent<InheritsUpdate>();
+    b.AddComponent<Marker>();
+    b.AddComponent<PrivateUpdater>();
+    EXPECT_EQ(names(), "AB");
+    GameObject& c = S().CreateObject("C");
+    c.AddComponent<InheritsUpdate>();
+    a.AddComponent<PrivateUpdater>();
+    EXPECT_EQ(names(), "ABCA");
+    S().Destroy(b);
+    EXPECT_EQ(names(), "ABCA"); // until the frame ends
+    Frame();
+    EXPECT_EQ(names(), "ACA");
+    S().Destroy(*a.GetComponent<InheritsUpdate>());
+    c.SetActive(false);
+    Frame();
+    EXPECT_EQ(names(), "CA");
+    const PrivateUpdater* first = S().FindObjectOfType<PrivateUpdater>();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(&first->GetGameObject(), &a);
+    EXPECT_EQ(S().FindObjectOfType<InheritsUpdate>(), nullptr); // C's is inactive
+}
+
+// Destroying leaves gaps that the scene closes now and then: whatever was destroyed, and in whatever order
+// it was asked, the survivors keep their order in every pass and in the object list, and the handles freed
+// are handed out again alike.
+TEST_F(SceneCache, DestroyingKeepsTheSurvivorsInOrderAndFreesHandlesAlikeWhateverTheOrderAsked) {
+    struct Run {
+        std::vector<std::string> updates;
+        std::vector<std::string> objects;
+        std::vector<std::string> handles; // the old owners of the handles the new objects took
+    };
+    auto run = [&](bool reversed) {
+        TestEngine engine;
+        engine.Start();
+        Scene& scene = engine.GetScene();
+        std::vector<GameObject*> made;
+        // Whose handle each was, so a reused one is known by its old owner (the table is the process's).
+        std::map<std::uint32_t, std::string> owners;
+        for (int i = 0; i < 40; ++i) {
+            made.push_back(&scene.CreateObject("O" + std::to_string(i)));
+            owners[made.back()->HandleIndex()] = made.back()->Name();
+            owners[made.back()->AddComponent<Recorder>()->HandleIndex()] = made.back()->Name() + ".Recorder";
+            if (i % 3 == 0) {
+                made.back()->AddComponent<Marker>();
+            }
+        }
+        engine.Step(1, 0.0201f);
+        // Most of them go, a few each frame (so the lists close their gaps on the way), some asked for twice.
+        std::vector<int> doomed;
+        for (int i = 0; i < 40; ++i) {
+            if (i % 5 != 2) {
+                doomed.push_back(i);
+            }
+        }
+        Run r;
+        for (std::size_t from = 0; from < doomed.size(); from += 8) {
+            std::vector<int> batch(doomed.begin() + static_cast<std::ptrdiff_t>(from),
+                                   doomed.begin() +
+                                       static_cast<std::ptrdiff_t>(std::min(from + 8, doomed.size())));
+            if (reversed) {
+                std::reverse(batch.begin(), batch.end());
+            }
+            for (int i : batch) {
+                scene.Destroy(*made[static_cast<std::size_t>(i)]);
+                scene.Destroy(*made[static_cast<std::size_t>(i)]->GetComponent<Recorder>());
+            }
+            engine.Step(1, 0.0201f);
+            GameObject& fresh = scene.CreateObject("N" + std::to_string(from));
+            r.handles.push_back(owners[fresh.HandleIndex()]);
+            r.handles.push_back(owners[fresh.AddComponent<Recorder>()->HandleIndex()]);
+        }
+        Journal::Lines().clear();
+        engine.Step(1, 0.0201f);
+        r.updates = Journal::Lines();
+        for (const auto& o : scene.Objects()) {
+            r.objects.push_back(o->Name());
+        }
+        EXPECT_EQ(scene.Objects().size(), r.objects.size());
+        EXPECT_EQ(scene.ComponentCount(), 8u + 2u + 4u); // recorders, markers on O12 and O27, new recorders
+        return r;
+    };
+    const Run forward = run(false);
+    const Run backward = run(true);
+    const std::vector<std::string> survivors = {"O2",  "O7",  "O12", "O17", "O22", "O27",
+                                                "O32", "O37", "N0",  "N8",  "N16", "N24"};
+    EXPECT_EQ(forward.objects, survivors);
+    // Every started survivor's physics step, in the order they were made (N24's recorder, new, starts only
+    // after this frame's physics step).
+    std::vector<std::string> updates;
+    for (const std::string& name : survivors) {
+        if (name != "N24") {
+            updates.push_back(name + ".FixedUpdate");
+        }
+    }
+    EXPECT_EQ(forward.updates, backward.updates);
+    EXPECT_EQ(forward.objects, backward.objects);
+    EXPECT_EQ(forward.handles, backward.handles);
+    std::vector<std::string> fixed;
+    for (const std::string& line : forward.updates) {
+        if (line.ends_with(".FixedUpdate")) {
+            fixed.push_back(line);
+        }
+    }
+    EXPECT_EQ(fixed, updates);
 }
 
 } // namespace
