@@ -8,9 +8,11 @@
 #include "game/core/GameProps.h"
 #include "game/core/GameState.h"
 #include "game/core/PlayerData.h"
+#include "game/core/Shown.h"
 #include "game/core/Vibration.h"
 #include "game/farming/FarmController.h"
 #include "game/presentation/FlashEffect.h"
+#include "game/presentation/Ragdoll.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -38,12 +40,6 @@ const int TR_ATTACK = tw::Animator::StringToHash("TR_Attack");
 
 float Lerp(float a, float b, float t) {
     return a + (b - a) * std::clamp(t, 0.0f, 1.0f);
-}
-
-void SetShown(const tw::Ref<tw::GameObject>& part, bool shown) {
-    if (tw::GameObject* object = part.Get()) {
-        object->SetActive(shown);
-    }
 }
 
 bool InGathering() {
@@ -327,19 +323,7 @@ void CharController::TakeDamage(float damage, glm::vec3 forceDir) {
 }
 
 void CharController::SpawnRagdoll(glm::vec3 forceDir) {
-    const tw::GameObject* ragdoll = m_PF_Ragdoll.Root();
-    if (ragdoll == nullptr) {
-        return;
-    }
-    const tw::Transform& transform = GetTransform();
-    tw::Scene& scene = GetScene();
-    tw::GameObject& body = scene.Instantiate(*ragdoll, transform.Position(), transform.Rotation());
-    body.GetTransform().SetLocalScale(transform.LocalScale());
-    if (tw::Rigidbody* rigidbody = body.GetComponentInChildren<tw::Rigidbody>(true)) {
-        rigidbody->AddImpulse(forceDir *
-                              GetEngine().GetRandom().Range(m_RagdollForceRange.x, m_RagdollForceRange.y));
-    }
-    scene.Destroy(body, 5.0);
+    ::SpawnRagdoll(*this, m_PF_Ragdoll, GetTransform().LocalScale(), forceDir, m_RagdollForceRange, 5.0);
 }
 
 void CharController::ThrowProjectile() {
