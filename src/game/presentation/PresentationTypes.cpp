@@ -11,6 +11,7 @@
 #include "game/presentation/FloatingText.h"
 #include "game/presentation/FloatingUIBase.h"
 #include "game/presentation/GameUIController.h"
+#include "game/presentation/HideOverLeader.h"
 #include "game/presentation/RecruitBeacon.h"
 #include "game/presentation/RiseAndFade.h"
 #include "game/presentation/UI_PlayerCounter.h"
@@ -35,6 +36,7 @@ void RegisterPresentationTypes(tw::TypeRegistry& registry) {
     registry.Register<EnemyPointer>("EnemyPointer");
     registry.Register<RecruitBeacon>("RecruitBeacon");
     registry.Register<WorldLabelLayout>("WorldLabelLayout");
+    registry.Register<HideOverLeader>("HideOverLeader");
     // Once per process, however often the types are registered.
     static const bool resetsAdded = [] {
         tw::TypeRegistry::Global().AddStaticReset([] {
