@@ -419,6 +419,7 @@ void SettingsStore::WriteChanges(std::span<const StoreChange> changes) {
     }
     if (changes.size() == 1) {
         WriteOne(changes.front());
+        m_TransactionsWritten.fetch_add(1, std::memory_order_relaxed);
         return;
     }
     {
@@ -435,6 +436,7 @@ void SettingsStore::WriteChanges(std::span<const StoreChange> changes) {
         if (const int code = sqlite3_step(m_Commit.get()); code != SQLITE_DONE) {
             Fail("cannot commit", code);
         }
+        m_TransactionsWritten.fetch_add(1, std::memory_order_relaxed);
     } catch (...) {
         // A failed COMMIT may leave the transaction open; none of it is kept.
         if (sqlite3_get_autocommit(m_Db.get()) == 0) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -212,6 +213,10 @@ public:
     // True when this run can never write the file (read-only, or not opened); everything stays in memory.
     bool IsDetached() const { return m_Db == nullptr; }
     bool IsReadOnly() const { return m_ReadOnly; }
+    // How many transactions reached the file (a lone key is one), for telling what went in together.
+    std::uint64_t TransactionsWritten() const {
+        return m_TransactionsWritten.load(std::memory_order_relaxed);
+    }
     // The notices left since the last call, oldest first.
     std::vector<StoreNotice> TakeNotices();
     // Where a damaged store was moved to when this one was opened; empty otherwise.
@@ -277,6 +282,7 @@ private:
     StatementPtr m_DeleteAll;
     StatementPtr m_Begin;
     StatementPtr m_Commit;
+    std::atomic<std::uint64_t> m_TransactionsWritten{0};
     StatementPtr m_Rollback;
     Rows m_Rows;
     // One per key ever staged. The staged value is the game thread's own; CommitStaged() copies it to the

@@ -6,6 +6,7 @@
 #include "support/TestEngine.h"
 
 #include <climits>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
@@ -238,7 +239,9 @@ TEST_F(Analytics, TheCopyOfASceneReloadRemovesItself) {
 
 TEST_F(Analytics, TheCountAndTheLastEndAreWrittenTogether) {
     Launch(true);
+    const std::uint64_t before = t.Settings().TransactionsWritten();
     Quit();
+    EXPECT_EQ(t.Settings().TransactionsWritten(), before + 1) << "the count and the end in one transaction";
     // Both keys, and nothing waiting: the one transaction went in.
     EXPECT_TRUE(t.Settings().HasKey(AnalitycsController::SESSION_NUM_SAVE_KEY));
     EXPECT_TRUE(t.Settings().HasKey(AnalitycsController::LAST_SESSION_TIME_SAVE_KEY));
