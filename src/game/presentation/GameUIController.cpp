@@ -414,6 +414,7 @@ void GameUIController::PlayClick() {
 void GameUIController::Reflect(tw::TypeBuilder<GameUIController>& t) {
     t.Field("m_PFFarmTimerBar", &GameUIController::m_PFFarmTimerBar);
     t.Field("m_PFMainBaseMaterialCounter", &GameUIController::m_PFMainBaseMaterialCounter);
+    t.Field("m_PFCropsLeftCounter", &GameUIController::m_PFCropsLeftCounter);
     t.Field("m_PFResourcesGainTxt", &GameUIController::m_PFResourcesGainTxt);
     t.Field("m_PFGoldGainTxt", &GameUIController::m_PFGoldGainTxt);
     t.Field("m_PFGoldGainConversionTxt", &GameUIController::m_PFGoldGainConversionTxt);
