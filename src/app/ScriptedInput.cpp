@@ -1,6 +1,7 @@
 #include "app/ScriptedInput.h"
 
 #include "app/session/ScenarioRunner.h"
+#include "app/session/SessionRecording.h"
 #include "app/session/StatePath.h"
 #include "platform/backend/VirtualJoystick.h"
 #include "platform/core/Content.h"
@@ -10,6 +11,7 @@
 
 #include <SDL.h>
 #include <cmath>
+#include <cstdint>
 #include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
 #include <iostream>
@@ -83,6 +85,14 @@ ScriptedInput::ScriptedInput(Json script, std::string label)
         }
         m_DrawEvery = n.get<long>();
     }
+    if (m_Script.contains("settings")) {
+        for (const auto& [key, value] : m_Script["settings"].items()) {
+            if (!value.is_string() && !(value.is_number_integer() && value.get<std::int64_t>() >= INT32_MIN &&
+                                        value.get<std::int64_t>() <= INT32_MAX)) {
+                bad("settings." + key + " must be a 32-bit integer or a string");
+            }
+        }
+    }
     static const char* const KINDS[] = {"tap",  "tap_at",     "drag",  "walk_to",
                                         "wait", "wait_until", "focus", "key"};
     for (std::size_t i = 0; i < m_Script["steps"].size(); ++i) {
@@ -98,6 +108,12 @@ ScriptedInput::ScriptedInput(Json script, std::string label)
             (!step["key"].is_string() || SdlKeyNamed(step["key"].get<std::string>()) == 0)) {
             bad("step " + std::to_string(i + 1) + ": key takes A, C, D, U, F9, F12 or Escape");
         }
+    }
+}
+
+void ScriptedInput::ApplySettings(SettingsStore& store) const {
+    if (m_Script.contains("settings")) {
+        WriteSettings(store, m_Script["settings"]);
     }
 }
 

@@ -14,8 +14,9 @@ class UiLayout;
 // Drives the window with scripted mouse events, as a player's hand would give them: the events go into
 // SDL's queue and through the window's own input, layout and recording. For tests and for recording a
 // session on purpose. A script is a JSON object:
-//   { "frame_time": 0.05, "draw_every": 4, "steps": [ ... ] }
-// (draw_every: the screen is drawn every that many frames, to run faster; default 1)
+//   { "frame_time": 0.05, "draw_every": 4, "settings": { "TutorialID": 6 }, "steps": [ ... ] }
+// (draw_every: the screen is drawn every that many frames, to run faster; default 1. settings: stored
+// settings written before the game starts, ints or strings, as a scenario's)
 // with steps
 //   { "tap": "/HudCanvas/StartPanel" }           a click on the centre of that button (waits up to 10 s
 //                                                  for it to be shown)
@@ -34,6 +35,8 @@ public:
 
     float FrameTime() const { return m_FrameTime; }
     long DrawEvery() const { return m_DrawEvery; }
+    // Before the game boots: writes the script's stored settings.
+    void ApplySettings(SettingsStore& store) const;
     // Before the window pumps its input: queues this frame's events.
     void Feed(GameSession& session, const UiLayout& layout, glm::vec2 drawable, glm::vec2 window);
     // A step that could not be done (a button never shown, a place never reached); empty while none.

@@ -144,6 +144,9 @@ public:
             m_SessionOptions.clockStart = ClockNow();
             m_OwnSession = std::make_unique<GameSession>(m_SessionOptions);
             m_OwnSession->SimulatedClock()->Hold(true);
+            if (m_Options.script != nullptr) {
+                m_Options.script->ApplySettings(m_OwnSession->Settings());
+            }
             m_Recorder = SessionRecorder::Start(m_SessionOptions.dataDir / "recordings",
                                                 RecordingHeaderFor(*m_OwnSession, m_Window.WindowSize()));
         }
@@ -192,6 +195,8 @@ private:
     // clock (production, regrowth) keeps pace with the game.
     UtcTime ClockNow() const { return m_Options.script != nullptr ? m_ScriptedNow : m_MachineClock.Now(); }
     void Draw();
+    // Quits the session at one moment of the clock, recorded.
+    void QuitNow();
     // The app goes to the background (focus lost, minimised, the page hidden): the game pauses and saves.
     void PauseForBackground();
     // What the program returns once the loop ends.
@@ -260,6 +265,21 @@ void WindowedRun::Draw() {
     }
 }
 
+void WindowedRun::QuitNow() {
+    GameSession& session = Session();
+    if (m_Viewer) {
+        session.Quit();
+        return;
+    }
+    // The quit's callbacks read the clock at the moment the recording gives them.
+    const UtcTime moment = ClockNow();
+    if (m_Recorder) {
+        m_Recorder->Quit(moment);
+    }
+    session.SimulatedClock()->Set(moment);
+    session.Quit();
+}
+
 void WindowedRun::PauseForBackground() {
     if (m_Viewer || !m_OwnSession || Session().IsPaused()) {
         return;
@@ -294,11 +314,7 @@ std::optional<int> WindowedRun::Frame() {
     const BackendInput& in =
         m_SdlInput.Pump(glm::vec2(m_Window.WindowSize()), glm::vec2(m_Window.DrawableSize()));
     if (in.quitRequested) {
-        if (m_Recorder) {
-            m_Recorder->Quit(ClockNow());
-        }
-        session.SimulatedClock()->Set(ClockNow());
-        session.Quit();
+        QuitNow();
         return ExitStatus();
     }
     if (in.fullscreenToggle) {
@@ -409,10 +425,7 @@ std::optional<int> WindowedRun::Frame() {
             LogError("cannot write the screenshot " + file);
         }
         if (screenshotRun) {
-            if (m_Recorder) {
-                m_Recorder->Quit(ClockNow());
-            }
-            session.Quit();
+            QuitNow();
             if (!written) {
                 std::cerr << "tarnwick: cannot write the screenshot " << file << "\n";
                 return EXIT_FAILURE;

@@ -1,5 +1,6 @@
 #include "game/GameContentChecks.h"
 
+#include "game/army/CharacterZones.h"
 #include "game/army/PlayerController.h"
 #include "game/battle/BuildingsManager.h"
 #include "game/battle/CannonController.h"
@@ -88,4 +89,5 @@ void ValidateGameContent(const tw::ContentLibrary& content) {
         CheckCannons(*root, content.FileOf(*root));
     }
     TutorialController::ValidateContent(content);
+    CharacterZones::ValidateContent(content);
 }

@@ -623,9 +623,12 @@ EconomySnapshot AutoplayDriver::Snapshot() {
             produce = static_cast<int>(std::lround(pickup->GetCurrentWoodAmount()));
         }
     }
-    if (manager == m_LastManager && s.material > m_LastMaterial && m_LastProduce > 0 &&
-        produce < m_LastProduce / 2) {
-        m_FromBase += s.material - m_LastMaterial;
+    if (manager == m_LastManager && s.material > m_LastMaterial) {
+        if (m_LastProduce > 0 && produce < m_LastProduce / 2) {
+            m_FromBase += s.material - m_LastMaterial;
+        } else {
+            m_FromCrops += s.material - m_LastMaterial;
+        }
     }
     m_LastProduce = produce;
     if (gathering && manager != nullptr) {
@@ -643,10 +646,12 @@ EconomySnapshot AutoplayDriver::Snapshot() {
     m_LastMaterial = s.material;
     s.handedIn = m_HandedIn;
     s.fromBase = m_FromBase;
+    s.fromCrops = m_FromCrops;
     s.harvested = m_Harvested;
     s.battle = m_View.battle;
     s.won = m_Won;
     s.lost = m_Lost;
+    s.atHome = gathering;
     return s;
 }
 
@@ -661,6 +666,14 @@ void AutoplayDriver::WriteSummary(std::ostream& out, double wallSeconds) {
                   m_Options.policy.c_str(), static_cast<unsigned long long>(m_Options.session.seed), m_Time,
                   wallSeconds, s.coins, s.material, s.plots, s.farmLevel + 1, s.army, s.armyMax, s.won,
                   s.lost, s.handedIn, s.fromBase, s.harvested);
+    out << line;
+    const EconomyFigures f = m_Log->Figures(m_Time);
+    std::snprintf(line, sizeof line,
+                  "  crops brought %.0f %% of the material picked up (worst 20-minute stretch %.0f %%); "
+                  "%d purchases, the longest wait for one %.0f s, the median %.0f s; at home (battles left "
+                  "out) the longest %.0f s\n",
+                  f.cropShare * 100.0, f.worstWindowCropShare * 100.0, f.purchases, f.longestGap, f.medianGap,
+                  f.longestGapAtHome);
     out << line;
     out << "  first plot " << Seconds(m_Log->First("plot")) << ", first harvest "
         << Seconds(m_Log->First("harvest")) << ", first hand-in " << Seconds(m_Log->First("hand-in"))

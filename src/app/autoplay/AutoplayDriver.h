@@ -100,6 +100,7 @@ private:
     // What the CSV counts beyond the save.
     int m_HandedIn = 0;
     int m_FromBase = 0;
+    int m_FromCrops = 0;
     int m_LastProduce = 0; // the amount on the main base's produce last frame
     int m_Harvested = 0;
     BattleTally m_Battles;

@@ -1,19 +1,18 @@
 #include "game/army/CharController.h"
 
+#include "game/army/CharacterZones.h"
 #include "game/army/PlayerController.h"
 #include "game/battle/EnemyBase.h"
-#include "game/battle/GateController.h"
 #include "game/battle/ProjectileController.h"
 #include "game/core/GameManager.h"
 #include "game/core/GameProps.h"
 #include "game/core/GameState.h"
 #include "game/core/PlayerData.h"
+#include "game/core/Shown.h"
 #include "game/core/Vibration.h"
-#include "game/farming/FarmAreaController.h"
 #include "game/farming/FarmController.h"
-#include "game/farming/FarmLvlUpgrade.h"
 #include "game/presentation/FlashEffect.h"
-#include "game/presentation/GameUIController.h"
+#include "game/presentation/Ragdoll.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -41,12 +40,6 @@ const int TR_ATTACK = tw::Animator::StringToHash("TR_Attack");
 
 float Lerp(float a, float b, float t) {
     return a + (b - a) * std::clamp(t, 0.0f, 1.0f);
-}
-
-void SetShown(const tw::Ref<tw::GameObject>& part, bool shown) {
-    if (tw::GameObject* object = part.Get()) {
-        object->SetActive(shown);
-    }
 }
 
 bool InGathering() {
@@ -330,19 +323,7 @@ void CharController::TakeDamage(float damage, glm::vec3 forceDir) {
 }
 
 void CharController::SpawnRagdoll(glm::vec3 forceDir) {
-    const tw::GameObject* ragdoll = m_PF_Ragdoll.Root();
-    if (ragdoll == nullptr) {
-        return;
-    }
-    const tw::Transform& transform = GetTransform();
-    tw::Scene& scene = GetScene();
-    tw::GameObject& body = scene.Instantiate(*ragdoll, transform.Position(), transform.Rotation());
-    body.GetTransform().SetLocalScale(transform.LocalScale());
-    if (tw::Rigidbody* rigidbody = body.GetComponentInChildren<tw::Rigidbody>(true)) {
-        rigidbody->AddImpulse(forceDir *
-                              GetEngine().GetRandom().Range(m_RagdollForceRange.x, m_RagdollForceRange.y));
-    }
-    scene.Destroy(body, 5.0);
+    ::SpawnRagdoll(*this, m_PF_Ragdoll, GetTransform().LocalScale(), forceDir, m_RagdollForceRange, 5.0);
 }
 
 void CharController::ThrowProjectile() {
@@ -444,122 +425,11 @@ bool CharController::IsLeader() const {
 }
 
 void CharController::OnTriggerEnter(tw::Collider& other) {
-    const tw::GameObject& area = other.GetGameObject();
-    const std::string& tag = area.Tag();
-    if (tag == "EnemyArea") {
-        if (EnemyBase* enemy = area.GetComponentInParent<EnemyBase>()) {
-            enemy->AddAttackable(this);
-        }
-        return;
-    }
-    if (tag == "FarmTrigger") {
-        // Crops come into reach only while gathering; those already in reach stay through a battle.
-        if (InGathering()) {
-            if (FarmController* crop = area.GetComponent<FarmController>()) {
-                m_HarvestTarget.emplace_back(crop);
-            }
-        }
-        return;
-    }
-    if (tag == "CoinExchange") {
-        if (PlayerController* army = PlayerController::instance.Get()) {
-            army->DropBags();
-        }
-        return;
-    }
-    if (!IsLeader()) {
-        return; // every other zone answers the leader only
-    }
-    GameUIController* ui = GameUIController::instance.Get();
-    if (tag == "GateTrigger") {
-        if (GateController* gate = area.GetComponent<GateController>()) {
-            gate->OpenGate(true);
-        }
-    } else if (tag == "BaseUpgrade") {
-        if (ui != nullptr) {
-            ui->ShowMainBaseUpgrades(true);
-        }
-    } else if (tag == "BarracksUpgrade") {
-        if (ui != nullptr) {
-            ui->ShowBarrackUpgrades(true);
-        }
-    } else if (tag == "FarmUpgrade") {
-        // Opened from its zone, the panel belongs to no plot.
-        if (ui != nullptr) {
-            if (FarmLvlUpgrade* farm = ui->m_FarmLvlUpgrade.Get()) {
-                farm->m_FarmAreaController = nullptr;
-            }
-            ui->ShowFarmAreaUpgrade(true);
-        }
-    } else if (tag == "FarmUnlock") {
-        if (FarmAreaController* plot = area.GetComponentInParent<FarmAreaController>()) {
-            plot->StartPurchasing();
-        }
-    } else if (tag == "FarmEnter") {
-        if (FarmAreaController* plot = area.GetComponentInParent<FarmAreaController>()) {
-            plot->ShowOutline(true);
-        }
-    }
+    CharacterZones::Enter(*this, other.GetGameObject());
 }
 
 void CharController::OnTriggerExit(tw::Collider& other) {
-    const tw::GameObject& area = other.GetGameObject();
-    const std::string& tag = area.Tag();
-    if (tag == "EnemyArea") {
-        if (EnemyBase* enemy = area.GetComponentInParent<EnemyBase>()) {
-            enemy->RemoveAttackable(this);
-        }
-        return;
-    }
-    if (tag == "FarmTrigger") {
-        const FarmController* crop = area.GetComponent<FarmController>();
-        const auto it =
-            std::find_if(m_HarvestTarget.begin(), m_HarvestTarget.end(),
-                         [crop](const tw::Ref<FarmController>& entry) { return entry.Get() == crop; });
-        if (crop != nullptr && it != m_HarvestTarget.end()) {
-            m_HarvestTarget.erase(it);
-        }
-        return;
-    }
-    const bool leader = IsLeader();
-    if (tag == "GateTrigger") {
-        GateController* gate = area.GetComponent<GateController>();
-        if (gate == nullptr) {
-            return;
-        }
-        if (leader) {
-            gate->OpenGate(false); // begins the battle when the leader is past it
-        } else if (const PlayerController* army = PlayerController::instance.Get();
-                   army != nullptr && army->GetLastPlayer() == this) {
-            gate->UpdateVisualOnlyGate(false); // the last of the file has gone through
-        }
-        return;
-    }
-    if (!leader) {
-        return;
-    }
-    GameUIController* ui = GameUIController::instance.Get();
-    if (tag == "BaseUpgrade") {
-        if (ui != nullptr) {
-            ui->ShowMainBaseUpgrades(false);
-        }
-    } else if (tag == "BarracksUpgrade") {
-        if (ui != nullptr) {
-            ui->ShowBarrackUpgrades(false);
-        }
-    } else if (tag == "FarmUpgrade") {
-        if (ui != nullptr) {
-            ui->ShowFarmAreaUpgrade(false);
-        }
-    } else if (tag == "FarmUnlock") {
-        if (FarmAreaController* plot = area.GetComponentInParent<FarmAreaController>()) {
-            plot->StopPurchasing();
-        }
-    } else if (tag == "FarmEnter") {
-        if (FarmAreaController* plot = area.GetComponentInParent<FarmAreaController>()) {
-            plot->ShowOutline(false);
-        }
-    }
+    CharacterZones::Leave(*this, other.GetGameObject());
 }
 
 void CharController::ShowTutorialCheckmark() {

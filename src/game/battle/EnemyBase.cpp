@@ -10,6 +10,7 @@
 #include "game/farming/PickupObjectBase.h"
 #include "game/presentation/CameraController.h"
 #include "game/presentation/FlashEffect.h"
+#include "game/presentation/Ragdoll.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -248,19 +249,8 @@ void EnemyBase::TakeDamage(float _Damage, glm::vec3 forceDir) {
 }
 
 void EnemyBase::SpawnRagdoll(glm::vec3 forceDir) {
-    const tw::GameObject* ragdoll = m_PF_Ragdoll.Root();
-    if (ragdoll == nullptr) {
-        return;
-    }
-    const tw::Transform& transform = GetTransform();
-    tw::Scene& scene = GetScene();
-    tw::GameObject& body = scene.Instantiate(*ragdoll, transform.Position(), transform.Rotation());
-    body.GetTransform().SetLocalScale(transform.LossyScale());
-    if (tw::Rigidbody* rigidbody = body.GetComponentInChildren<tw::Rigidbody>(true)) {
-        rigidbody->AddImpulse(forceDir *
-                              GetEngine().GetRandom().Range(m_RagdollForceRange.x, m_RagdollForceRange.y));
-    }
-    scene.Destroy(body, m_RagdollLifetime);
+    ::SpawnRagdoll(*this, m_PF_Ragdoll, GetTransform().LossyScale(), forceDir, m_RagdollForceRange,
+                   m_RagdollLifetime);
 }
 
 void EnemyBase::OnTriggerEnter(tw::Collider& other) {

@@ -4,19 +4,10 @@
 #include "game/army/PlayerController.h"
 #include "game/core/GameManager.h"
 #include "game/core/GameState.h"
+#include "game/core/Shown.h"
 #include "game/tutorial/TutorialController.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
-
-namespace {
-
-void SetShown(const tw::Ref<tw::GameObject>& object, bool shown) {
-    if (tw::GameObject* o = object.Get()) {
-        o->SetActive(shown);
-    }
-}
-
-} // namespace
 
 void GateController::Awake() {
     m_Instance = this;

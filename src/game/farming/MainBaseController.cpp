@@ -4,6 +4,7 @@
 #include "game/core/GameProps.h"
 #include "game/core/PlayerData.h"
 #include "game/core/Saturating.h"
+#include "game/core/Shown.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -29,12 +30,6 @@ int ProductionLevel() {
 
 int CapacityLevel() {
     return PlayerData::m_Player ? PlayerData::m_Player->m_MainBaseCapacityLvl : 0;
-}
-
-void SetShown(const tw::Ref<tw::GameObject>& object, bool shown) {
-    if (tw::GameObject* o = object.Get()) {
-        o->SetActive(shown);
-    }
 }
 
 } // namespace

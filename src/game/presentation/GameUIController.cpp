@@ -6,6 +6,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/GameProps.h"
 #include "game/core/PlayerData.h"
+#include "game/core/Shown.h"
 #include "game/core/Vibration.h"
 #include "game/core/Wallet.h"
 #include "game/farming/FarmLvlUpgrade.h"
@@ -56,12 +57,6 @@ void ShowSwitch(const tw::Ref<tw::UIButton>& button, bool on) {
         if (tw::Transform* child = b->GetTransform().Find("Off")) {
             child->GetGameObject().SetActive(!on);
         }
-    }
-}
-
-void SetActive(const tw::Ref<tw::GameObject>& object, bool active) {
-    if (tw::GameObject* o = object.Get()) {
-        o->SetActive(active);
     }
 }
 
@@ -119,7 +114,7 @@ void GameUIController::Start() {
     tw::SettingsStore& settings = GetEngine().Settings();
     m_SFX_On = settings.GetInt(SFX_SAVE_KEY, 1) == 1;
     GameProps::bUseVibration = settings.GetInt(VIBRATION_SAVE_KEY, 1) == 1;
-    SetActive(m_StartPanel, true);
+    SetShown(m_StartPanel, true);
     UpdateCoinsCount();
     UpdateResourcesCount();
     InitSound();
@@ -189,11 +184,11 @@ void GameUIController::ShowGameWon(int _BattleNumber, int _Reward) {
 }
 
 void GameUIController::ShowGameOver() {
-    SetActive(m_GameOverPanel, true);
+    SetShown(m_GameOverPanel, true);
 }
 
 void GameUIController::ShowJoystick(bool _Show) {
-    SetActive(m_Joystick, _Show);
+    SetShown(m_Joystick, _Show);
 }
 
 void GameUIController::ShowMainBaseUpgrades(bool _Show) {
@@ -378,20 +373,20 @@ tw::Routine GameUIController::IE_Announcement(std::string _Text, float _Duration
     if (tw::UIText* text = m_AnnouncementTxt.Get()) {
         text->SetText(std::move(_Text));
     }
-    SetActive(m_AnnouncementObj, true);
+    SetShown(m_AnnouncementObj, true);
     co_await tw::WaitForSeconds(_Duration);
     // Even when a later announcement replaced the text, this one's end clears the banner.
     if (tw::UIText* text = m_AnnouncementTxt.Get()) {
         text->SetText(std::string());
     }
-    SetActive(m_AnnouncementObj, false);
+    SetShown(m_AnnouncementObj, false);
 }
 
 tw::Routine GameUIController::IE_UpdateProgressBar() {
-    SetActive(m_ProgressBar, true);
+    SetShown(m_ProgressBar, true);
     for (;;) {
         if (!InBattle()) {
-            SetActive(m_ProgressBar, false);
+            SetShown(m_ProgressBar, false);
             co_return;
         }
         if (tw::UIImage* filler = m_ProgressBarFiller.Get()) {

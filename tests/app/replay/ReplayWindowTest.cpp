@@ -7,7 +7,7 @@
 
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
-#include <regex>
+#include <string>
 
 namespace tw::test {
 namespace {
@@ -93,12 +93,14 @@ TEST(ReplayWindow, TheWindowedSessionReplaysHeadlessAndAnAlteredInputIsCaughtWhe
     }
     const ChildResult changed = Replay(file);
     EXPECT_EQ(changed.exitCode, 1) << changed.output;
-    std::smatch match;
-    ASSERT_TRUE(std::regex_search(changed.output, match,
-                                  std::regex(R"(replay: frame (\d+) \(.*\) is the first that differs)")))
-        << changed.output;
+    // "replay: frame N (...) is the first that differs"
+    const std::string named = "replay: frame ";
+    const std::size_t at = changed.output.find(named);
+    ASSERT_NE(at, std::string::npos) << changed.output;
+    ASSERT_NE(changed.output.find("is the first that differs", at), std::string::npos) << changed.output;
+    const long caught = std::stol(changed.output.substr(at + named.size()));
     // The army's physics steps read the stick, so the army goes another way in that very frame.
-    EXPECT_EQ(std::stol(match[1]), altered) << changed.output;
+    EXPECT_EQ(caught, altered) << changed.output;
     // The checkpoints before it agree, the ones after it do not.
     EXPECT_NE(changed.output.find("agrees"), std::string::npos) << changed.output;
     EXPECT_NE(changed.output.find("differs: "), std::string::npos) << changed.output;

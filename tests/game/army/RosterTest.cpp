@@ -286,11 +286,15 @@ TEST(Roster, TheLastOneRemovedEndsThePhaseLostEvenAtHome) {
     ArmySetup s;
     s.record = Record(2);
     f.Launch(s);
+    int lost = 0;
+    f.Game().m_GameLostEvent.Subscribe([&lost] { ++lost; });
     f.Army().RemoveBodyPart();
     EXPECT_EQ(f.Game().m_CurrentGameState, GameState::Gathering);
     f.Army().RemoveBodyPart();
     EXPECT_EQ(f.Army().SnakeSize(), 0);
     EXPECT_EQ(f.Game().m_CurrentGameState, GameState::BattleEnd);
+    f.t.StepSeconds(f.Game().m_DelayTillGameOverScreen + 0.5);
+    EXPECT_EQ(lost, 1) << "the end that follows is a loss";
     EXPECT_EQ(PlayerData::m_Player->m_SnakeCount, 0);
     f.Army().RemoveBodyPart(); // an empty army: nothing
     EXPECT_EQ(PlayerData::m_Player->m_SnakeCount, 0);

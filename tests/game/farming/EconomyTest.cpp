@@ -352,10 +352,14 @@ TEST_F(Economy, AnUnreadableStartCountsAsMissingWithOneWarning) {
 
 TEST_F(Economy, TheBasesFallLosesTheBattle) {
     Launch(0, 0);
+    int lost = 0;
+    f.Game().m_GameLostEvent.Subscribe([&lost] { ++lost; });
     f.Game().m_CurrentGameState = GameState::Battle;
     Base().TakeDamage(1000.0f);
     EXPECT_EQ(f.Game().m_CurrentGameState, GameState::BattleEnd);
     EXPECT_FALSE(Base().GetGameObject().ActiveSelf());
+    f.t.StepSeconds(f.Game().m_DelayTillGameOverScreen + 0.5);
+    EXPECT_EQ(lost, 1) << "the end that follows is a loss";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "game/farming/FarmAreaController.h"
 
 #include "FarmFixture.h"
+#include "game/presentation/FloatingGainsText.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/log/Log.h"
@@ -408,6 +409,24 @@ TEST(FarmPlot, ThePriceLabelHangsOverThePlotForSaleAndCountsDown) {
     EXPECT_TRUE(f.Plot(2).m_FarmUnlockUI->GetGameObject().ActiveSelf());
     label.SetPrice(-5);
     EXPECT_EQ(label.m_TextPrice->m_Text, "-5");
+}
+
+TEST(FarmPlot, ThePaymentsShowAsCoinTextsOverThePlotThatAddUpToWhatWasPaid) {
+    FarmFixture f;
+    f.Launch({.plots = 2, .basePrice = 100, .record = Record(1000, 0), .hud = true});
+    FarmAreaController& plot = f.Plot(0);
+    plot.m_ShowCoinOnUnlock = true;
+    Purchase(f, plot, 3);
+    const int paid = 1000 - f.Record().m_CoinCount;
+    ASSERT_GT(paid, 0);
+    int shown = 0;
+    for (const FloatingGainsText* text : f.t.GetScene().FindObjectsOfType<FloatingGainsText>()) {
+        EXPECT_EQ(text->m_Target.Get(), &plot.GetGameObject());
+        const std::string& value = text->m_TxtAmount->m_Text;
+        ASSERT_EQ(value.substr(0, 1), "+") << value;
+        shown += std::stoi(value.substr(1));
+    }
+    EXPECT_EQ(shown, paid);
 }
 
 } // namespace

@@ -45,6 +45,10 @@ struct FarmSetup {
 inline const char* const LABEL_TEMPLATE =
     R"({"components": [{"type": "FarmUnlock_UI", "m_TextPrice": "Text"}],
   "children": [{"name": "Text", "components": [{"type": "UIText"}]}]})";
+// A coin gains text that stays long enough for a test to read every one a purchase made.
+inline const char* const GAIN_TEMPLATE =
+    R"({"components": [{"type": "FloatingGainsText", "m_LifeTime": 30, "m_TxtAmount": "Text"}],
+  "children": [{"name": "Text", "components": [{"type": "UIText"}]}]})";
 inline const char* const BAR_TEMPLATE =
     R"({"components": [{"type": "FloatingFillableImageWorld", "m_Filler": "Fill",
   "m_Offset": [0, 1, 0]}], "children": [{"name": "Fill", "components": [{"type": "UIImage", "m_Shape": "Fill"}]}]})";
@@ -85,6 +89,7 @@ inline std::string FarmScene(const FarmSetup& s) {
       {"name": "WorldCanvas", "components": [{"type": "Canvas", "m_Mode": "World"}]},
       {"name": "BarCanvas", "components": [{"type": "Canvas", "m_Mode": "World"}]},
       {"name": "Hud", "components": [{"type": "GameUIController", "m_PFFarmTimerBar": "Bar",
+        "m_PFGoldGainConversionTxt": "Gain", "m_IndicatorParent": "/WorldCanvas",
         "m_WorldCanvas": "/WorldCanvas", "m_IndicatorWorldParent": "/BarCanvas"}]},)"
                                   : "";
     return R"({"objects": [)" + hud + R"(
@@ -118,6 +123,7 @@ public:
         t.Content().AddTemplateText("Plot", PlotTemplate(setup), "Plot.json");
         t.Content().AddTemplateText("Label", LABEL_TEMPLATE, "Label.json");
         t.Content().AddTemplateText("Bar", BAR_TEMPLATE, "Bar.json");
+        t.Content().AddTemplateText("Gain", GAIN_TEMPLATE, "Gain.json");
         t.Content().AddSceneText(FarmScene(setup), "Farm.json");
         if (!setup.record.empty()) {
             t.Settings().SetString(PlayerData::PLAYER_PREFS_SAVE_KEY, setup.record);

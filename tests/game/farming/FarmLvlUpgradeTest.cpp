@@ -1,11 +1,16 @@
 #include "game/farming/FarmLvlUpgrade.h"
 
 #include "FarmFixture.h"
+#include "game/core/GameProps.h"
+#include "game/farming/MaterialPickupObject.h"
 #include "game/upgrades/Btn_Upgrade.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/ui/UiComponents.h"
+#include "support/Checked.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -67,6 +72,18 @@ protected:
     }
     bool Greyed() { return f.t.GetScene().Find("/FarmPanel/Card/Buy/Grey")->ActiveSelf(); }
 
+    // The game's own home scene, one plot owned, at that farm level; the card's texts afterwards.
+    void LaunchShipped(int farmLevel) {
+        const char* source = std::getenv("TW_SOURCE_DIR");
+        ASSERT_NE(source, nullptr) << "TW_SOURCE_DIR names the source root";
+        f.t.Content().LoadDirectory(std::filesystem::path(source) / "content");
+        f.t.Settings().SetString(PlayerData::PLAYER_PREFS_SAVE_KEY, farm_test::Record(0, 1, farmLevel));
+        f.t.Start();
+        f.t.Step(2);
+        panel = f.t.GetScene().FindObjectOfType<FarmLvlUpgrade>(true);
+        ASSERT_NE(panel, nullptr);
+    }
+
     // The fixture's own crops are replaced by ones that give material, so it is built here.
     farm_test::FarmFixture f;
     FarmLvlUpgrade* panel = nullptr;
@@ -89,6 +106,36 @@ TEST_F(FarmPanel, AtTheEndOfATierTheBonusIsThatOfTheNextTiersCrop) {
     EXPECT_EQ(Text("Text"), "25 (LVL 5)"); // 10 x 1.25^4 = 24.4, rounded up
     EXPECT_EQ(Text("Buy/Bonus"), "+5");    // the next level grows the 30 crop: 30 - 25
     EXPECT_TRUE(Greyed());
+}
+
+// The same on the game's own crops, at the end of every tier but the last: the bonus is what the next
+// tier's crop gives at its first level over what this tier's crop gives at its best, and it is a gain.
+TEST_F(FarmPanel, AtTheEndOfEveryShippedTierTheBonusIsThatOfTheNextTiersCrop) {
+    LaunchShipped(0);
+    const FarmAreaController& plot = f.Plot(0);
+    const int tier = plot.m_FarmVusualChangeLvlRequirement;
+    const std::size_t tiers = plot.m_PFFarms.size();
+    ASSERT_GE(tiers, 2u);
+    for (std::size_t i = 0; i + 1 < tiers; ++i) {
+        const int level = static_cast<int>(i + 1) * tier - 1;
+        const MaterialPickupObject& material =
+            tw::test::Must(tw::test::Must(plot.m_PFFarms[i].Get(), "crop").m_PickupObject.Get(), "material");
+        const MaterialPickupObject& nextMaterial = tw::test::Must(
+            tw::test::Must(plot.m_PFFarms[i + 1].Get(), "next crop").m_PickupObject.Get(), "next material");
+        const int best = GameProps::CalculateProgressiveInt(
+            material.m_AmountToAdd, plot.m_ResourceAmountMultiplier, tier - 1, 0, false);
+        const int first = nextMaterial.m_AmountToAdd;
+        EXPECT_GT(first, best) << "tier " << i + 1 << "'s crop pays less than tier " << i << "'s best";
+        PlayerData::m_Player->m_FarmLvl = level;
+        panel->ShowUpgradePanel(true);
+        EXPECT_EQ(tw::test::Must(panel->m_TextCurrentRes.Get(), "label").m_Text,
+                  std::to_string(best) + " (LVL " + std::to_string(level + 1) + ")");
+        EXPECT_EQ(
+            tw::test::Must(tw::test::Must(panel->m_BtnFarmUpgrade.Get(), "button").m_TxtBonus.Get(), "bonus")
+                .m_Text,
+            "+" + std::to_string(first - best))
+            << "farm level " << level;
+    }
 }
 
 TEST_F(FarmPanel, APurchaseRaisesTheLevelAndRegrowsEveryOwnedPlot) {

@@ -1,6 +1,9 @@
 #include "FarmFixture.h"
+#include "game/farming/FarmLvlUpgrade.h"
 #include "game/farming/FarmUnlock_UI.h"
+#include "game/farming/MaterialPickupObject.h"
 #include "platform/animation/Animator.h"
+#include "platform/core/Scene.h"
 #include "platform/physics/BoxCollider.h"
 
 #include <cmath>
@@ -115,6 +118,46 @@ TEST_F(HomeFarm, EveryPlotLiesInsideTheFence) {
         EXPECT_GT(p.z - 2.45f, -70.0f) << "plot " << i;
         EXPECT_LT(p.z + 2.45f, 54.0f) << "plot " << i;
     }
+}
+
+// What a harvest throws out follows the farm level: more at every level up to the last tier's first, each
+// tier's crop beginning above the last one's best, and always what the farm card says a crop gives. A crop
+// that threw out its template's amount whatever the level would give the same at levels 0 and 1.
+TEST_F(HomeFarm, AHarvestThrowsOutMoreMaterialAtEveryFarmLevel) {
+    const FarmLvlUpgrade* card = t.GetScene().FindObjectOfType<FarmLvlUpgrade>(true);
+    ASSERT_NE(card, nullptr);
+    const int tier = Plot(0).m_FarmVusualChangeLvlRequirement;
+    const int levels = tier * static_cast<int>(Plot(0).m_PFFarms.size() - 1) + 1;
+    // Material thrown out and not yet picked up, all told.
+    const auto inFlight = [&] {
+        int sum = 0;
+        for (const MaterialPickupObject* m : t.GetScene().FindObjectsOfType<MaterialPickupObject>()) {
+            sum += m->m_AmountToAdd;
+        }
+        return sum;
+    };
+    const int start = PlayerData::m_Player->m_ResourcesCount + inFlight();
+    int last = 0;
+    int total = 0;
+    for (int level = 0; level < levels; ++level) {
+        PlayerData::m_Player->m_FarmLvl = level;
+        GameManager::instance->UpdateFarmsOnUpgrade();
+        t.Step(2);
+        ASSERT_FALSE(Plot(0).m_SpawnedFarms.empty());
+        FarmController& crop = *Plot(0).m_SpawnedFarms.front();
+        ASSERT_TRUE(crop.m_IsHarvestable) << level;
+        const int before = inFlight();
+        ASSERT_TRUE(crop.Harvest(1000.0f));
+        const int thrown = inFlight() - before;
+        EXPECT_EQ(thrown, card->MaterialAtLevel(level)) << "farm level " << level;
+        EXPECT_GT(thrown, last) << "farm level " << level;
+        last = thrown;
+        total += thrown;
+    }
+    // And all of it reaches the army.
+    t.StepSeconds(4.0);
+    EXPECT_EQ(inFlight(), 0);
+    EXPECT_EQ(PlayerData::m_Player->m_ResourcesCount, start + total);
 }
 
 } // namespace
