@@ -1,5 +1,6 @@
 #include "app/FlagChecks.h"
 #include "app/OutputFiles.h"
+#include "app/RecordTrace.h"
 #include "app/ScriptedInput.h"
 #include "app/WindowedGame.h"
 #include "app/autoplay/AutoplayDriver.h"
@@ -44,6 +45,7 @@ struct Flags {
     std::uint64_t autoplaySeconds = 0; // 0: no autoplay
     std::string policy = "greedy";
     std::string economyOut;
+    std::string recordTrace;
     std::string replay;
     std::string inputScript;
 };
@@ -149,6 +151,11 @@ int RunHeadless(const Flags& flags, const std::filesystem::path& dataDir) {
         autoplay.seconds = static_cast<double>(flags.autoplaySeconds);
         autoplay.policy = flags.policy;
         autoplay.economyOut = flags.economyOut;
+        std::optional<tw::RecordTrace> trace;
+        if (!flags.recordTrace.empty()) {
+            trace.emplace(flags.recordTrace, static_cast<double>(autoplay.frameTime));
+            autoplay.afterFrame = [&trace] { trace->AfterFrame(); };
+        }
         tw::autoplay::AutoplayDriver driver(std::move(autoplay));
         return driver.Run(std::cout, std::cerr);
     }
@@ -215,6 +222,17 @@ int main(int argc, char** argv) {
             [](const std::string& text) {
                 const auto problem = tw::OutputFileProblem(text);
                 return problem ? "cannot write a CSV there: " + *problem : std::string();
+            },
+            "FILE"))
+        ->needs(autoplay);
+    app.add_option(
+           "--record-trace", flags.recordTrace,
+           "Plays the autoplay at the wall clock's pace and writes each new save record to FILE, with "
+           "the milliseconds since the start (scripts/kill-loop)")
+        ->check(CLI::Validator(
+            [](const std::string& text) {
+                const auto problem = tw::OutputFileProblem(text);
+                return problem ? "cannot write a trace there: " + *problem : std::string();
             },
             "FILE"))
         ->needs(autoplay);

@@ -11,6 +11,7 @@
 #include "game/presentation/FloatingIndicator.h"
 #include "game/presentation/FloatingUIBase.h"
 #include "game/presentation/GameUIController.h"
+#include "game/presentation/HideOverLeader.h"
 #include "game/presentation/RiseAndFade.h"
 #include "game/presentation/WorldLabelLayout.h"
 #include "platform/core/GameObject.h"
@@ -154,6 +155,27 @@ TEST(ShippedHome, StraightWalksBetweenThePlacesAPlayerGoesNeverStopOnAProp) {
     home.Session().Input().joystick = glm::vec2(0.0f);
     EXPECT_GE(walks, 66);
     EXPECT_EQ(stalls.str(), "");
+}
+
+// The stall's awning and the gate's beam are not drawn while the leader walks under them, and are drawn
+// again once it has passed.
+TEST(ShippedHome, WhatWouldHideTheLeaderIsNotDrawnWhileItIsUnder) {
+    ShippedHome home(R"({"m_SnakeCount":1,"m_CoinCount":0})");
+    struct Cover {
+        const char* part;
+        glm::vec3 under;
+    };
+    for (const Cover& c : {Cover{"/CoinExchange/Awning/Stripe0", {15.0f, 0.0f, -28.0f}},
+                           Cover{"/Gate/Beam", {9.5f, 0.0f, 54.0f}}}) {
+        const MeshRenderer* renderer = home.GetScene().Find(c.part)->GetComponent<MeshRenderer>();
+        ASSERT_NE(renderer, nullptr) << c.part;
+        home.Leader().GetTransform().SetPosition(c.under);
+        home.Run(2);
+        EXPECT_FALSE(renderer->IsEnabled()) << c.part;
+        home.Leader().GetTransform().SetPosition(c.under - glm::vec3(0.0f, 0.0f, 8.0f));
+        home.Run(2);
+        EXPECT_TRUE(renderer->IsEnabled()) << c.part;
+    }
 }
 
 // What a label covers on the screen, measured from its rectangle as drawn (design pixels, y down).

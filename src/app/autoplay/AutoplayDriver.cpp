@@ -716,6 +716,9 @@ int AutoplayDriver::Run(std::ostream& out, std::ostream& err) {
         const bool wholeSecond = std::floor(after) > std::floor(m_Time);
         m_Log->Record(after, wholeSecond, Snapshot(), m_Events);
         m_Events.clear();
+        if (m_Options.afterFrame) {
+            m_Options.afterFrame();
+        }
     }
     m_Time = static_cast<double>(frames) * m_Options.frameTime;
     m_Session->Quit();

@@ -26,6 +26,8 @@ struct AutoplayOptions {
     float frameTime = 1.0f / 60.0f;
     // Runs on the stored settings before the first launch (a test seeds a save with coins here).
     std::function<void(SettingsStore&)> beforeLaunch;
+    // After every frame (the kill loop paces the run and traces the record here).
+    std::function<void()> afterFrame;
 };
 
 // Plays the real game headless for a stretch of game time: each frame it looks (AutoplayEyes), asks the

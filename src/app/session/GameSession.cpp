@@ -4,6 +4,7 @@
 #include "game/GameContentChecks.h"
 #include "game/GameTypes.h"
 #include "game/army/PlayerController.h"
+#include "game/core/PlayerData.h"
 #include "game/presentation/AnimEvents.h"
 #include "platform/PlatformTypes.h"
 #include "platform/animation/AnimationSystem.h"
@@ -38,7 +39,7 @@ GameSession::GameSession(SessionOptions options) : m_Options(std::move(options))
     PhysicsWorld().ConfigureFromManifest(m_Content->Manifest(), m_Content->Layers(),
                                          (m_Options.contentDir / "game.json").string());
     std::filesystem::create_directories(m_Options.dataDir);
-    m_Settings = SettingsStore::OpenForGame(m_Options.dataDir / "settings.db");
+    OpenSettings();
     if (m_Options.clockStart) {
         auto simulated = std::make_unique<SimulatedWallClock>(*m_Options.clockStart);
         m_SimulatedClock = simulated.get();
@@ -48,6 +49,17 @@ GameSession::GameSession(SessionOptions options) : m_Options(std::move(options))
     }
     m_AnalyticsFile = std::make_unique<AnalyticsEventFile>(
         m_Options.dataDir / std::string(ANALYTICS_FILE_NAME), std::nothrow);
+}
+
+void GameSession::OpenSettings() {
+    m_Settings = SettingsStore::OpenForGame(m_Options.dataDir / "settings.db");
+    // The frame hands its writes over; they are written off the frame (on the main loop where there are
+    // no threads).
+    if (m_Options.writerThread) {
+        m_Settings->SetWriter(std::make_unique<ThreadStoreWriter>(*m_Settings));
+    } else {
+        m_Settings->SetWriter(std::make_unique<MainLoopStoreWriter>(*m_Settings));
+    }
 }
 
 GameSession::~GameSession() {
@@ -123,6 +135,10 @@ void GameSession::Frame(float realSeconds) {
             }
         }
         m_Engine->Frame(realSeconds);
+        // What the player earned or spent this frame goes to the store within its spacing (game time, so a
+        // run commits at the same frames however the writer is scheduled).
+        PlayerData::KeepUp(m_Engine->GetTime().realTime);
+        m_Settings->Writer().Pump();
     }
 }
 
@@ -150,7 +166,7 @@ void GameSession::Relaunch(double closedSeconds) {
     }
     // A closed app keeps nothing but its stored settings: reopen the store as a new process would.
     m_Settings.reset();
-    m_Settings = SettingsStore::OpenForGame(m_Options.dataDir / "settings.db");
+    OpenSettings();
     StartEngine();
 }
 

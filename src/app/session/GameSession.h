@@ -38,6 +38,9 @@ struct SessionOptions {
     // Drawing and the poses of culling Animators skip what the main camera cannot see; off, everything is
     // drawn and posed (to compare pictures and runs).
     bool viewCulling = true;
+    // Stored writes are written on a thread of their own; false writes them on the main loop after each
+    // frame (a platform without threads).
+    bool writerThread = true;
 };
 
 // One run of the game on a data directory: its content, stored settings, services, engine and engine
@@ -76,6 +79,7 @@ public:
 private:
     void StartEngine();
     void StopEngine();
+    void OpenSettings();
 
     SessionOptions m_Options;
     Time m_ContentTime;

@@ -151,8 +151,12 @@ tw::Routine WaveController::IE_UpdateBattle() {
         co_await tw::WaitForSecondsRealtime(0.1);
     }
     m_CurrentBattleId = std::min(m_CurrentBattleId + 1, PlayerData::BATTLE_ID_CAP);
-    // Stored before the game manager hears of the win, together with the save record.
-    PlayerData::StoreInt(BATTLE_ID_SAVE_KEY, m_CurrentBattleId);
+    // Stored before the game manager hears of the win, together with the save record and the reward the
+    // won screen is going to pay: a game that ends before the screen pays it at the next start, so the
+    // battle is never counted won without its coins.
+    PlayerData::Store({tw::StoreChange{std::string(BATTLE_ID_SAVE_KEY), m_CurrentBattleId},
+                       tw::StoreChange{std::string(PlayerData::REWARD_DUE_SAVE_KEY),
+                                       std::max(0, battle->m_CurrentReward)}});
     if (GameManager* game = GameManager::instance.Get()) {
         game->EndBattle(true);
     }

@@ -1,6 +1,7 @@
 #include "game/core/PlayerData.h"
 
 #include "game/army/PlayerController.h"
+#include "game/core/Wallet.h"
 #include "platform/core/Engine.h"
 #include "platform/log/Log.h"
 #include "platform/storage/SettingsStore.h"
@@ -42,6 +43,7 @@ void CommitWithRecord(std::vector<tw::StoreChange>& changes) noexcept {
         if (PlayerData::m_Player) {
             changes.push_back(tw::StoreChange{std::string(PlayerData::PLAYER_PREFS_SAVE_KEY),
                                               PlayerData::ToJson(*PlayerData::m_Player)});
+            PlayerData::NoteCommitted(*PlayerData::m_Player);
         }
         engine->Settings().Commit(changes);
     } catch (const std::exception& e) {
@@ -182,17 +184,8 @@ Player PlayerData::NewRecord(const NewRecordDefaults& defaults) {
 }
 
 std::string PlayerData::ToJson(const Player& player) {
-    std::string text = "{";
-    for (const Player::FieldEntry& field : Player::FIELDS) {
-        if (text.size() > 1) {
-            text += ',';
-        }
-        text += '"';
-        text += field.name;
-        text += "\":";
-        text += tw::FormatInt(player.*field.member);
-    }
-    text += '}';
+    std::string text;
+    AppendJson(player, text);
     return text;
 }
 
@@ -313,6 +306,66 @@ std::int32_t SaturatedInt32(const StoredMember& member) {
 
 } // namespace
 
+void PlayerData::PayRewardDue() {
+    tw::Engine* engine = tw::Engine::TryGet();
+    if (engine == nullptr || !m_Player || !engine->Settings().HasKey(REWARD_DUE_SAVE_KEY)) {
+        return;
+    }
+    const int due = StoredInt(REWARD_DUE_SAVE_KEY, 0, 0, std::numeric_limits<int>::max(), "battle reward");
+    Wallet::EarnCoins(due);
+    tw::LogInfo("the reward of the battle won last (" + tw::FormatInt(due) +
+                " coins) had not been paid when the game ended; it is paid now");
+    std::vector<tw::StoreChange> changes{tw::StoreChange{std::string(REWARD_DUE_SAVE_KEY), std::nullopt}};
+    CommitWithRecord(changes);
+}
+
+void PlayerData::NoteCommitted(const Player& player) {
+    s_Committed = player;
+}
+
+void PlayerData::AppendJson(const Player& player, std::string& text) {
+    text += '{';
+    bool first = true;
+    for (const Player::FieldEntry& field : Player::FIELDS) {
+        if (!first) {
+            text += ',';
+        }
+        first = false;
+        text += '"';
+        text += field.name;
+        text += "\":";
+        // Short enough for the string's own buffer: no allocation.
+        char digits[16];
+        const auto [end, error] = std::to_chars(digits, digits + sizeof(digits), player.*field.member);
+        text.append(digits, error == std::errc{} ? end : digits);
+    }
+    text += '}';
+}
+
+void PlayerData::KeepUp(double realNow) noexcept {
+    if (!m_Player || (s_Committed && *s_Committed == *m_Player)) {
+        return;
+    }
+    // A new engine's clock starts again from 0.
+    if (realNow >= s_LastKeptAt && realNow - s_LastKeptAt < COMMIT_SPACING_SECONDS) {
+        return;
+    }
+    try {
+        tw::Engine* engine = tw::Engine::TryGet();
+        if (engine == nullptr) {
+            return;
+        }
+        s_RecordText.clear();
+        AppendJson(*m_Player, s_RecordText);
+        tw::SettingsStore& settings = engine->Settings();
+        settings.StageString(PLAYER_PREFS_SAVE_KEY, s_RecordText);
+        (void)settings.CommitStaged();
+        s_Committed = *m_Player;
+        s_LastKeptAt = realNow;
+    } catch (...) {
+    }
+}
+
 std::optional<Player> PlayerData::FromJson(std::string_view text) {
     const auto members = ReadMembers(text);
     if (!members) {
@@ -326,6 +379,7 @@ std::optional<Player> PlayerData::FromJson(std::string_view text) {
 }
 
 void PlayerData::Load() {
+    s_LastKeptAt = -COMMIT_SPACING_SECONDS;
     tw::Engine* engine = tw::Engine::TryGet();
     if (engine == nullptr) {
         return;
@@ -339,6 +393,9 @@ void PlayerData::Load() {
     if (const auto* text = std::get_if<std::string>(&*stored)) {
         if (const auto members = ReadMembers(*text)) {
             m_Player = PlayableRecord(*members);
+            // As stored; brought into range, it is written with the next change.
+            NoteCommitted(*m_Player);
+            PayRewardDue();
             return;
         }
     }

@@ -29,6 +29,8 @@ public:
     // The record in use; none until the first Load(). Kept across scene loads.
     inline static std::optional<Player> m_Player;
     static constexpr std::string_view PLAYER_PREFS_SAVE_KEY = "Tarnwick";
+    // The reward of a battle won and not yet paid by the won screen; paid into the record at the next load.
+    static constexpr std::string_view REWARD_DUE_SAVE_KEY = "BattleRewardDue";
     // A text under PLAYER_PREFS_SAVE_KEY that cannot be read is kept under this prefix and 1, 2, ... (the
     // first free number), so a bad save is never lost. No dots, so state paths can name the key.
     static constexpr std::string_view UNREADABLE_SAVE_KEY_PREFIX = "Tarnwick_unreadable_";
@@ -70,11 +72,30 @@ public:
 
     // Compact JSON, members in declaration order, no whitespace.
     static std::string ToJson(const Player& player);
+    static void AppendJson(const Player& player, std::string& text);
+
+    // Once a frame, with the real seconds of the run: a record that differs from the one last handed to
+    // the store is handed over, at most once every COMMIT_SPACING_SECONDS, so whatever the player sees
+    // earned or spent is in the file within a second (save points and per-feature keys carry it too).
+    // The hand-over allocates nothing once the record's key has been written.
+    static void KeepUp(double realNow) noexcept;
+    static constexpr double COMMIT_SPACING_SECONDS = 0.25;
+    // The record now in the store's hands (it is written with the next change when it differs).
+    static void NoteCommitted(const Player& player);
+    // A battle reward left due by a game that ended before the won screen: paid into the record, stored.
+    static void PayRewardDue();
     // Any member order; missing members read as 0 and unknown ones are ignored. Anything that is not a JSON
     // object, has anything but white space after the object (a NUL byte included), or a member of ours whose
     // value is not a 32-bit integer, is unreadable.
     static std::optional<Player> FromJson(std::string_view text);
 
     static NewRecordDefaults StartingValues();
+
+private:
+    inline static std::optional<Player> s_Committed;
+    inline static double s_LastKeptAt = -1.0;
+    inline static std::string s_RecordText;
+
+public:
     static Player NewRecord(const NewRecordDefaults& defaults);
 };

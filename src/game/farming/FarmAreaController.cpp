@@ -6,6 +6,7 @@
 #include "game/core/Vibration.h"
 #include "game/presentation/FloatingFillableImageWorld.h"
 #include "game/presentation/FloatingGainsText.h"
+#include "game/presentation/FloatingText.h"
 #include "game/presentation/GameUIController.h"
 #include "game/tutorial/TutorialController.h"
 #include "platform/animation/Animator.h"
@@ -57,6 +58,42 @@ void FarmAreaController::Start() {
 
 void FarmAreaController::Update() {
     CheckForTimer();
+    UpdateCropsLeft();
+}
+
+void FarmAreaController::UpdateCropsLeft() {
+    int left = 0;
+    for (const tw::Ref<FarmController>& ref : m_SpawnedFarms) {
+        if (const FarmController* crop = ref.Get(); crop != nullptr && crop->m_IsHarvestable) {
+            ++left;
+        }
+    }
+    const int total = static_cast<int>(m_SpawnedFarms.size());
+    const GameManager* game = GameManager::instance.Get();
+    const bool gathering = game == nullptr || game->m_CurrentGameState == GameState::Gathering;
+    const bool mowing = left > 0 && left < total && gathering;
+    FloatingText* counter = m_CropsLeftCounter.Get();
+    if (mowing && counter == nullptr) {
+        // Made at the first cut, not for every plot of the farm.
+        if (GameUIController* ui = GameUIController::instance.Get()) {
+            counter = ui->CreateFloatingText(ui->m_PFCropsLeftCounter);
+            m_CropsLeftCounter = counter;
+            m_CropsLeftShown = -1;
+        }
+        if (counter != nullptr) {
+            counter->m_Target = &GetGameObject();
+        }
+    }
+    if (counter == nullptr) {
+        return;
+    }
+    if (counter->GetGameObject().ActiveSelf() != mowing) {
+        counter->GetGameObject().SetActive(mowing);
+    }
+    if (mowing && left != m_CropsLeftShown) {
+        m_CropsLeftShown = left;
+        counter->UpdateText(tw::FormatInt(left) + " left");
+    }
 }
 
 void FarmAreaController::InitUnlockPrice(int price) {
@@ -283,6 +320,12 @@ void FarmAreaController::OnCropHarvestCompleted() {
     }
     m_LastPickupTime = GetEngine().WallClock();
     PlayerData::StoreString(PLAYER_PREFS_KEY_TIME(), tw::FormatUtc(m_LastPickupTime));
+    if (const tw::GameObject* burst = m_VFXPlotMown.Root()) {
+        tw::Scene& scene = GetScene();
+        scene.Destroy(scene.Instantiate(*burst, GetTransform().Position() + m_VFXPlotMownOffset,
+                                        glm::quat(1.0f, 0.0f, 0.0f, 0.0f)),
+                      m_VFXPlotMownLifetime);
+    }
     TutorialController::EndStepIfAt(TutorialController::STEP_HARVEST);
 }
 
@@ -353,6 +396,10 @@ void FarmAreaController::Reflect(tw::TypeBuilder<FarmAreaController>& t) {
     t.Field("m_IdExtensionsForSave", &FarmAreaController::m_IdExtensionsForSave);
     t.Field("m_IsUnlocked", &FarmAreaController::m_IsUnlocked);
     t.Field("m_SpawnedFarms", &FarmAreaController::m_SpawnedFarms);
+    t.Field("m_VFXPlotMown", &FarmAreaController::m_VFXPlotMown);
+    t.Field("m_VFXPlotMownLifetime", &FarmAreaController::m_VFXPlotMownLifetime).Range(0.0, 3600.0);
+    t.Field("m_VFXPlotMownOffset", &FarmAreaController::m_VFXPlotMownOffset);
+    t.Field("m_CropsLeftCounter", &FarmAreaController::m_CropsLeftCounter);
     t.Field("m_TimerImg", &FarmAreaController::m_TimerImg);
     t.Field("m_CanPurchase", &FarmAreaController::m_CanPurchase);
     t.Field("m_FarmUnlockUI", &FarmAreaController::m_FarmUnlockUI);

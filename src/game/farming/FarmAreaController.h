@@ -16,6 +16,7 @@ namespace tw {
 class Animator;
 }
 class FloatingFillableImageWorld;
+class FloatingText;
 
 // One farm plot of the home territory: not yet for sale, for sale (the one after the owned plots), or
 // owned. The game manager lays the plots out, numbers them and decides which are owned. An owned plot grows
@@ -57,6 +58,12 @@ public:
     std::vector<tw::Ref<FarmController>> m_SpawnedFarms;
     // The regrow bar, created on the first Init().
     tw::Ref<FloatingFillableImageWorld> m_TimerImg;
+    // Over the plot while it is being mown: how many crops are left (the HUD's m_PFCropsLeftCounter).
+    tw::Ref<FloatingText> m_CropsLeftCounter;
+    // A short burst over the plot when its last crop is cut; optional, destroyed after its lifetime.
+    tw::Template<> m_VFXPlotMown;
+    float m_VFXPlotMownLifetime = 2.0f;
+    glm::vec3 m_VFXPlotMownOffset{0.0f, 0.5f, 0.0f};
     // The last complete harvest.
     tw::UtcTime m_LastPickupTime;
     bool m_CanPurchase = false; // for sale: the purchase zone is shown
@@ -110,6 +117,9 @@ private:
     int FarmLevel() const;
     void ShowTimer(bool show);
     void ReadLastPickupTime();
+    // The count of crops left, shown from the first cut until the last.
+    void UpdateCropsLeft();
+    int m_CropsLeftShown = -1;
 
     bool m_TimerReady = false; // the last harvest is read and the regrow time scaled, once per run
 };

@@ -79,14 +79,11 @@ void FarmLvlUpgrade::Refresh() {
 }
 
 void FarmLvlUpgrade::OnFarmUpgradeClicked() {
-    const bool paid = GameProps::UseCoins(GetNextLevelPrice());
-    PurchaseFeedback(paid);
-    if (paid) {
-        PlayerData::m_Player->m_FarmLvl += 1;
+    BuyUpgrade(GetNextLevelPrice(), &Player::m_FarmLvl, [] {
         if (GameManager* game = GameManager::instance.Get()) {
             game->UpdateFarmsOnUpgrade();
         }
-    }
+    });
     ShowUpgradePanel(true);
 }
 
@@ -95,13 +92,12 @@ void FarmLvlUpgrade::OnUnlockFarmClicked() {
     if (plot == nullptr) {
         return;
     }
-    const bool paid = GameProps::UseCoins(plot->m_UnlockPrice);
-    PurchaseFeedback(paid);
-    if (paid) {
-        PlayerData::m_Player->m_FarmSize += 1;
+    const bool paid = BuyUpgrade(plot->m_UnlockPrice, &Player::m_FarmSize, [] {
         if (GameManager* game = GameManager::instance.Get()) {
             game->CheckFarmAreaUnlocks();
         }
+    });
+    if (paid) {
         if (TutorialAt(TUTORIAL_FARM_STEP)) {
             EndTutorialStep();
             if (tw::GameObject* panel = m_UpgradesPanel.Get()) {

@@ -179,8 +179,11 @@ void GameUIController::ShowGameWon(int _BattleNumber, int _Reward) {
         SetDescendantText(*panel, "Title", "Battle " + tw::FormatInt(_BattleNumber) + " Won!");
         SetDescendantText(*panel, "Text_Reward", "+" + tw::FormatInt(_Reward));
     }
-    // Stored with the record at the next save: going home saves.
+    // Paid and stored at once, with the reward no longer due, in one transaction.
     Wallet::EarnCoins(_Reward);
+    if (PlayerData::m_Player) {
+        PlayerData::DeleteStored(PlayerData::REWARD_DUE_SAVE_KEY);
+    }
 }
 
 void GameUIController::ShowGameOver() {
@@ -414,6 +417,7 @@ void GameUIController::PlayClick() {
 void GameUIController::Reflect(tw::TypeBuilder<GameUIController>& t) {
     t.Field("m_PFFarmTimerBar", &GameUIController::m_PFFarmTimerBar);
     t.Field("m_PFMainBaseMaterialCounter", &GameUIController::m_PFMainBaseMaterialCounter);
+    t.Field("m_PFCropsLeftCounter", &GameUIController::m_PFCropsLeftCounter);
     t.Field("m_PFResourcesGainTxt", &GameUIController::m_PFResourcesGainTxt);
     t.Field("m_PFGoldGainTxt", &GameUIController::m_PFGoldGainTxt);
     t.Field("m_PFGoldGainConversionTxt", &GameUIController::m_PFGoldGainConversionTxt);

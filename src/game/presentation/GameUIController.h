@@ -33,6 +33,8 @@ public:
 
     tw::Template<FloatingFillableImageWorld> m_PFFarmTimerBar;
     tw::Template<FloatingText> m_PFMainBaseMaterialCounter;
+    // The count of crops left over a plot being mown.
+    tw::Template<FloatingText> m_PFCropsLeftCounter;
     tw::Template<FloatingGainsText> m_PFResourcesGainTxt;
     tw::Template<FloatingGainsText> m_PFGoldGainTxt;
     tw::Template<FloatingGainsText> m_PFGoldGainConversionTxt;

@@ -10,6 +10,7 @@
 #include "game/presentation/FloatingText.h"
 #include "game/presentation/FloatingUIBase.h"
 #include "game/presentation/GameUIController.h"
+#include "game/presentation/HideOverLeader.h"
 #include "game/presentation/RiseAndFade.h"
 #include "game/presentation/UI_PlayerCounter.h"
 #include "game/presentation/VFX_Destroy.h"
@@ -31,6 +32,7 @@ void RegisterPresentationTypes(tw::TypeRegistry& registry) {
     registry.Register<AnimEvents>("AnimEvents");
     registry.Register<RiseAndFade>("RiseAndFade");
     registry.Register<WorldLabelLayout>("WorldLabelLayout");
+    registry.Register<HideOverLeader>("HideOverLeader");
     // Once per process, however often the types are registered.
     static const bool resetsAdded = [] {
         tw::TypeRegistry::Global().AddStaticReset([] {

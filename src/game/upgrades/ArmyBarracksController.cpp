@@ -146,47 +146,25 @@ void ArmyBarracksController::UpdateInfo() {
 }
 
 void ArmyBarracksController::OnSizeUpgradeButtonPressed() {
-    const bool paid = GameProps::UseCoins(GetNextSnakeSizeCost());
-    PurchaseFeedback(paid);
-    Player* player = Record();
-    if (paid && player != nullptr) {
-        player->m_SnakeSizeLvl += 1;
+    const bool paid = BuyUpgrade(GetNextSnakeSizeCost(), &Player::m_SnakeSizeLvl, [this] {
         if (PlayerController* army = Army()) {
             army->UpdateSize();
             army->AddBodyPart(army->SnakeRefillSize(), true);
         }
         SpawnOnCharacters(m_VFXSizeUpgrade, m_VFXSizeOffset, m_VFXSizeLifetime);
-        if (TutorialAt(TUTORIAL_BARRACKS_STEP)) {
-            ShowUpgradePanel(false);
-            EndTutorialStep();
-            return;
-        }
-    }
-    ShowUpgradePanel(true);
+    });
+    AfterPurchase(paid, true);
 }
 
 void ArmyBarracksController::OnStrengthUpgradeButtonPressed() {
-    const bool paid = GameProps::UseCoins(GetNextSnakeStrengthCost());
-    PurchaseFeedback(paid);
-    Player* player = Record();
-    if (paid && player != nullptr) {
-        player->m_SnakeStrengthLvl += 1;
+    const bool paid = BuyUpgrade(GetNextSnakeStrengthCost(), &Player::m_SnakeStrengthLvl, [this] {
         SpawnOnCharacters(m_VFXStrengthUpgrade, m_VFXStrengthOffset, m_VFXStrengthLifetime);
-        if (TutorialAt(TUTORIAL_BARRACKS_STEP)) {
-            ShowUpgradePanel(false);
-            EndTutorialStep();
-            return;
-        }
-    }
-    ShowUpgradePanel(true);
+    });
+    AfterPurchase(paid, true);
 }
 
 void ArmyBarracksController::OnMergeUpgradeButtonPressed() {
-    const bool paid = GameProps::UseCoins(GetNextSnakeSizeCost());
-    PurchaseFeedback(paid);
-    Player* player = Record();
-    if (paid && player != nullptr) {
-        player->m_MergeLvl += 1;
+    const bool paid = BuyUpgrade(GetNextSnakeSizeCost(), &Player::m_MergeLvl, [this] {
         if (PlayerController* army = Army()) {
             army->UpdateHealth();
             army->UpdateSize();
@@ -194,19 +172,26 @@ void ArmyBarracksController::OnMergeUpgradeButtonPressed() {
             army->UpdateHats();
         }
         SpawnAtBarracks(m_VFXMergeUpgrade, m_VFXMergeOffset, m_VFXMergeLifetime);
-    }
-    ShowUpgradePanel(true);
+    });
+    AfterPurchase(paid, false);
 }
 
 void ArmyBarracksController::OnRefillButtonPressed() {
     const int count = HowManyRefillsWithinBudget();
-    const bool paid = GameProps::UseCoins(m_SnakeRefillPricePerCharacter * count);
-    PurchaseFeedback(paid);
-    if (paid) {
+    const bool paid = BuyUpgrade(m_SnakeRefillPricePerCharacter * count, nullptr, [this, count] {
         if (PlayerController* army = Army()) {
             army->AddBodyPart(count, true);
         }
         SpawnAtBarracks(m_VFXRefillUpgrade, m_VFXRefillOffset, m_VFXRefillLifetime);
+    });
+    AfterPurchase(paid, false);
+}
+
+void ArmyBarracksController::AfterPurchase(bool paid, bool endsTutorialStep) {
+    if (paid && endsTutorialStep && TutorialAt(TUTORIAL_BARRACKS_STEP)) {
+        ShowUpgradePanel(false);
+        EndTutorialStep();
+        return;
     }
     ShowUpgradePanel(true);
 }

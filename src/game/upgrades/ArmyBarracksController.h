@@ -81,6 +81,8 @@ private:
     // An effect at the barracks, in world axes.
     void SpawnAtBarracks(const tw::Template<>& vfx, glm::vec3 offset, float lifetime);
     // Whether the tutorial is running and at this step.
+    // The panel redraws after a press, unless a purchase that ends the barracks' tutorial step closes it.
+    void AfterPurchase(bool paid, bool endsTutorialStep);
     static bool TutorialAt(int step);
     static void EndTutorialStep();
 };

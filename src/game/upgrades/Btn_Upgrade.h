@@ -1,9 +1,14 @@
 #pragma once
 
+#include "game/core/GameProps.h"
+#include "game/core/Player.h"
+#include "game/core/PlayerData.h"
 #include "platform/core/Component.h"
 #include "platform/core/Reflection.h"
 #include "platform/ui/UiComponents.h"
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 // One purchasable upgrade on a panel: the level the purchase leads to, the bonus it adds and its price,
@@ -30,6 +35,22 @@ public:
 
 // What a panel's buy button gives back when pressed: the button sound, and a light pulse when it paid.
 void PurchaseFeedback(bool paid);
+
+// One press of a panel's buy button: pays the price from the wallet (none: nothing to buy, it does not
+// pay) and gives the purchase feedback; when it paid, the record's level (when given) goes up by one and
+// then bought() runs. Answers whether it paid; the panel redraws itself after.
+template <class Bought>
+bool BuyUpgrade(std::optional<int> price, std::int32_t Player::*level, Bought&& bought) {
+    const bool paid = price.has_value() && GameProps::UseCoins(*price);
+    PurchaseFeedback(paid);
+    if (paid) {
+        if (level != nullptr) {
+            (*PlayerData::m_Player).*level += 1;
+        }
+        bought();
+    }
+    return paid;
+}
 
 // Formats a figure with a "0" or "0.0"-style pattern: the number of digits after the point is the
 // pattern's.

@@ -54,25 +54,19 @@ void MainBaseUpgrade::UpdateInfo() {
 }
 
 void MainBaseUpgrade::OnBaseUpgradeClicked() {
-    MainBaseController* base = m_MainBaseController.Get();
-    const bool paid = base != nullptr && GameProps::UseCoins(base->GetNextBaseCost());
-    PurchaseFeedback(paid);
-    if (paid) {
-        PlayerData::m_Player->m_MainBaseUpgradeLvl += 1;
-        RedrawCounter();
-    }
+    const MainBaseController* base = m_MainBaseController.Get();
+    BuyUpgrade(base != nullptr ? std::optional<int>(base->GetNextBaseCost()) : std::nullopt,
+               &Player::m_MainBaseUpgradeLvl, [this] { RedrawCounter(); });
     ShowUpgradePanel(true);
 }
 
 void MainBaseUpgrade::OnCapacityUpgradeClicked() {
     MainBaseController* base = m_MainBaseController.Get();
-    const bool paid = base != nullptr && GameProps::UseCoins(base->GetNextCapacityCost());
-    PurchaseFeedback(paid);
-    if (paid) {
-        PlayerData::m_Player->m_MainBaseCapacityLvl += 1;
-        base->ResetPickupTimerAfterUpgrade();
-        RedrawCounter();
-    }
+    BuyUpgrade(base != nullptr ? std::optional<int>(base->GetNextCapacityCost()) : std::nullopt,
+               &Player::m_MainBaseCapacityLvl, [this, base] {
+                   base->ResetPickupTimerAfterUpgrade();
+                   RedrawCounter();
+               });
     ShowUpgradePanel(true);
 }
 

@@ -37,10 +37,7 @@ Window::Window(const WindowSettings& settings) {
     // Multisampling happens in the renderer's own framebuffer, so the window needs none.
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
 
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (settings.fullscreen) {
-        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    }
+    const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     m_Window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 settings.width, settings.height, flags);
     if (m_Window == nullptr) {
@@ -67,6 +64,9 @@ Window::Window(const WindowSettings& settings) {
 #endif
     spdlog::debug("window: {} on {}", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
                   reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    if (settings.fullscreen) {
+        SetFullscreen(true);
+    }
 }
 
 Window::~Window() {
@@ -92,11 +92,28 @@ glm::ivec2 Window::WindowSize() const {
 }
 
 void Window::SetFullscreen(bool fullscreen) {
-    SDL_SetWindowFullscreen(m_Window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-}
-
-bool Window::IsFullscreen() const {
-    return (SDL_GetWindowFlags(m_Window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (fullscreen == m_Fullscreen) {
+        return;
+    }
+    if (fullscreen) {
+        SDL_Rect display{0, 0, 0, 0};
+        const int index = SDL_GetWindowDisplayIndex(m_Window);
+        if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &display) != 0 || display.w <= 0 || display.h <= 0) {
+            spdlog::warn("window: no display to fill ({})", SDL_GetError());
+            return;
+        }
+        SDL_GetWindowPosition(m_Window, &m_WindowedPosition.x, &m_WindowedPosition.y);
+        SDL_GetWindowSize(m_Window, &m_WindowedSize.x, &m_WindowedSize.y);
+        SDL_SetWindowBordered(m_Window, SDL_FALSE);
+        SDL_SetWindowPosition(m_Window, display.x, display.y);
+        SDL_SetWindowSize(m_Window, display.w, display.h);
+        SDL_RaiseWindow(m_Window);
+    } else {
+        SDL_SetWindowBordered(m_Window, SDL_TRUE);
+        SDL_SetWindowSize(m_Window, m_WindowedSize.x, m_WindowedSize.y);
+        SDL_SetWindowPosition(m_Window, m_WindowedPosition.x, m_WindowedPosition.y);
+    }
+    m_Fullscreen = fullscreen;
 }
 
 } // namespace tw

@@ -30,9 +30,12 @@ public:
     glm::ivec2 DrawableSize() const;
     glm::ivec2 WindowSize() const;
 
+    // Full screen is a borderless window over the whole display the window is on, so it needs no window
+    // manager's help (a plain X server has none to honour the full-screen request); leaving it puts the
+    // window back where and as large as it was.
     void SetFullscreen(bool fullscreen);
     void ToggleFullscreen() { SetFullscreen(!IsFullscreen()); }
-    bool IsFullscreen() const;
+    bool IsFullscreen() const { return m_Fullscreen; }
 
     SDL_Window* SdlWindow() const { return m_Window; }
     void* GlContext() const { return m_Context; }
@@ -40,6 +43,10 @@ public:
 private:
     SDL_Window* m_Window = nullptr;
     void* m_Context = nullptr;
+    bool m_Fullscreen = false;
+    // Where the window stood before it went full screen, in window points.
+    glm::ivec2 m_WindowedPosition{0};
+    glm::ivec2 m_WindowedSize{0};
 };
 
 } // namespace tw

@@ -14,7 +14,16 @@ namespace tw {
 DataDirLock::DataDirLock(const std::filesystem::path& dataDir) {
     const std::filesystem::path file = dataDir / FILE_NAME;
     m_Fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (m_Fd < 0) {
+    if (m_Fd < 0 && (errno == EROFS || errno == EACCES || errno == EPERM)) {
+        // A folder this run cannot write: the game plays on read-only, and no copy of it can change
+        // anything there either. An existing lock file is still taken, read-only, so two copies still see
+        // each other.
+        m_ReadOnly = true;
+        m_Fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (m_Fd < 0) {
+            return;
+        }
+    } else if (m_Fd < 0) {
         throw StorageError("lock file " + file.string() + ": " + std::strerror(errno));
     }
     if (::flock(m_Fd, LOCK_EX | LOCK_NB) != 0) {
@@ -27,7 +36,7 @@ DataDirLock::DataDirLock(const std::filesystem::path& dataDir) {
         throw StorageError("lock file " + file.string() + ": " + std::strerror(error));
     }
     const std::string pid = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(m_Fd, 0) == 0) {
+    if (!m_ReadOnly && ::ftruncate(m_Fd, 0) == 0) {
         // Only a note for people; the lock is what counts.
         [[maybe_unused]] const ssize_t written = ::write(m_Fd, pid.data(), pid.size());
     }

@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -129,7 +130,8 @@ std::filesystem::path SettingsStore::DefaultDataDir() {
     throw StorageError("no data directory: neither XDG_DATA_HOME nor HOME is set");
 }
 
-SettingsStore::SettingsStore(std::filesystem::path dbFile, bool readOnly) : m_File(std::move(dbFile)) {
+SettingsStore::SettingsStore(std::filesystem::path dbFile, bool readOnly)
+    : m_File(std::move(dbFile)), m_Writer(std::make_unique<ImmediateStoreWriter>(*this)) {
     const std::filesystem::path parent = m_File.parent_path();
     if (!parent.empty() && !readOnly) {
         std::error_code error;
@@ -153,7 +155,38 @@ SettingsStore::SettingsStore(std::filesystem::path dbFile, bool readOnly) : m_Fi
     sqlite3_busy_timeout(m_Db.get(), OPEN_BUSY_TIMEOUT_MS);
 
     // Read before anything can write: a file that is not a database fails here and stays untouched.
-    Execute("SELECT count(*) FROM sqlite_schema");
+    try {
+        Execute("SELECT count(*) FROM sqlite_schema");
+    } catch (const StorageError& e) {
+        if (!readOnly || e.GetKind() != StorageError::Kind::ReadOnly) {
+            throw;
+        }
+        // A WAL store in a folder that cannot be written (its shared-memory file cannot be made): read the
+        // file as it stands, as an unchanging one. What the log held beyond the last save point is not
+        // seen; the file is not touched.
+        std::string uri = "file:";
+        for (const char c : m_File.string()) {
+            if (c == '%' || c == '?' || c == '#') {
+                static constexpr char HEX[] = "0123456789abcdef";
+                uri += '%';
+                uri += HEX[(static_cast<unsigned char>(c) >> 4) & 0xf];
+                uri += HEX[static_cast<unsigned char>(c) & 0xf];
+            } else {
+                uri += c;
+            }
+        }
+        uri += "?immutable=1";
+        m_Db.reset();
+        sqlite3* again = nullptr;
+        const int code = sqlite3_open_v2(
+            uri.c_str(), &again, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+        m_Db.reset(again);
+        if (code != SQLITE_OK) {
+            Fail("cannot open", code);
+        }
+        sqlite3_extended_result_codes(m_Db.get(), 1);
+        Execute("SELECT count(*) FROM sqlite_schema");
+    }
     {
         const StatementPtr check = Prepare("PRAGMA quick_check");
         const StatementUse use(check.get());
@@ -216,9 +249,26 @@ SettingsStore::SettingsStore(std::filesystem::path dbFile, bool readOnly) : m_Fi
     sqlite3_busy_timeout(m_Db.get(), WRITE_BUSY_TIMEOUT_MS);
 }
 
-SettingsStore::SettingsStore(std::filesystem::path dbFile, DetachedTag) : m_File(std::move(dbFile)) {}
+SettingsStore::SettingsStore(std::filesystem::path dbFile, DetachedTag)
+    : m_File(std::move(dbFile)), m_Writer(std::make_unique<ImmediateStoreWriter>(*this)) {}
 
-SettingsStore::~SettingsStore() = default;
+SettingsStore::~SettingsStore() {
+    // Whatever was handed over is written before the file closes; the writer goes first.
+    if (m_Writer) {
+        m_Writer->Drain();
+        m_Writer.reset();
+    }
+}
+
+void SettingsStore::SetWriter(std::unique_ptr<StoreWriter> writer) {
+    if (m_Writer) {
+        m_Writer->Drain();
+    }
+    m_Writer = std::move(writer);
+    if (!m_Writer) {
+        m_Writer = std::make_unique<ImmediateStoreWriter>(*this);
+    }
+}
 
 std::unique_ptr<SettingsStore> SettingsStore::OpenForGame(const std::filesystem::path& dbFile) {
     try {
@@ -395,6 +445,39 @@ void SettingsStore::WriteChanges(std::span<const StoreChange> changes) {
     }
 }
 
+void SettingsStore::ApplyInt(std::string_view key, int value) {
+    if (const auto it = m_Rows.find(key); it != m_Rows.end()) {
+        it->second.kind = Row::Kind::Int;
+        it->second.number = value;
+        it->second.text.clear();
+        return;
+    }
+    Row row;
+    row.kind = Row::Kind::Int;
+    row.number = value;
+    m_Rows.emplace(std::string(key), std::move(row));
+}
+
+void SettingsStore::ApplyString(std::string_view key, std::string_view value) {
+    if (const auto it = m_Rows.find(key); it != m_Rows.end()) {
+        it->second.kind = Row::Kind::String;
+        it->second.number = 0;
+        // Assigned in place: a value no longer than the one before reuses its memory.
+        it->second.text.assign(value);
+        return;
+    }
+    Row row;
+    row.kind = Row::Kind::String;
+    row.text.assign(value);
+    m_Rows.emplace(std::string(key), std::move(row));
+}
+
+void SettingsStore::ApplyDelete(std::string_view key) {
+    if (const auto it = m_Rows.find(key); it != m_Rows.end()) {
+        m_Rows.erase(it);
+    }
+}
+
 void SettingsStore::Apply(Rows& rows, const StoreChange& change) {
     if (!change.value) {
         if (const auto it = rows.find(change.key); it != rows.end()) {
@@ -461,16 +544,38 @@ std::optional<std::variant<std::int64_t, std::string>> SettingsStore::GetWide(st
 
 void SettingsStore::SetInt(std::string_view key, int value) {
     const StoreChange change{std::string(key), value};
-    WriteChanges(std::span(&change, 1));
+    {
+        const std::lock_guard db(m_DbMutex);
+        WriteChanges(std::span(&change, 1));
+    }
     Apply(m_Rows, change);
-    m_Pending.erase(change.key);
+    // Written now: an older value still waiting for the writer must not come after it.
+    if (const auto it = m_SlotOf.find(change.key); it != m_SlotOf.end()) {
+        const std::lock_guard lock(m_Mutex);
+        Slot& slot = m_Slots[it->second];
+        if (slot.dirty) {
+            slot.dirty = false;
+            --m_Dirty;
+        }
+    }
 }
 
 void SettingsStore::SetString(std::string_view key, std::string_view value) {
     const StoreChange change{std::string(key), std::string(value)};
-    WriteChanges(std::span(&change, 1));
+    {
+        const std::lock_guard db(m_DbMutex);
+        WriteChanges(std::span(&change, 1));
+    }
     Apply(m_Rows, change);
-    m_Pending.erase(change.key);
+    // Written now: an older value still waiting for the writer must not come after it.
+    if (const auto it = m_SlotOf.find(change.key); it != m_SlotOf.end()) {
+        const std::lock_guard lock(m_Mutex);
+        Slot& slot = m_Slots[it->second];
+        if (slot.dirty) {
+            slot.dirty = false;
+            --m_Dirty;
+        }
+    }
 }
 
 bool SettingsStore::HasKey(std::string_view key) const {
@@ -479,12 +584,25 @@ bool SettingsStore::HasKey(std::string_view key) const {
 
 void SettingsStore::DeleteKey(std::string_view key) {
     const StoreChange change{std::string(key), std::nullopt};
-    WriteChanges(std::span(&change, 1));
+    {
+        const std::lock_guard db(m_DbMutex);
+        WriteChanges(std::span(&change, 1));
+    }
     Apply(m_Rows, change);
-    m_Pending.erase(change.key);
+    // Written now: an older value still waiting for the writer must not come after it.
+    if (const auto it = m_SlotOf.find(change.key); it != m_SlotOf.end()) {
+        const std::lock_guard lock(m_Mutex);
+        Slot& slot = m_Slots[it->second];
+        if (slot.dirty) {
+            slot.dirty = false;
+            --m_Dirty;
+        }
+    }
 }
 
 void SettingsStore::DeleteAll() {
+    m_Writer->Drain();
+    const std::lock_guard db(m_DbMutex);
     if (!m_Db) {
         WriteChanges({});
     }
@@ -494,7 +612,11 @@ void SettingsStore::DeleteAll() {
         Fail("cannot write", code);
     }
     m_Rows.clear();
-    m_Pending.clear();
+    const std::lock_guard lock(m_Mutex);
+    for (Slot& slot : m_Slots) {
+        slot.dirty = false;
+    }
+    m_Dirty = 0;
 }
 
 std::vector<std::string> SettingsStore::Keys() const {
@@ -507,61 +629,238 @@ std::vector<std::string> SettingsStore::Keys() const {
 }
 
 void SettingsStore::Notice(StoreNotice notice) {
+    const std::lock_guard lock(m_Mutex);
     m_Notices.push_back(notice);
 }
 
 std::vector<StoreNotice> SettingsStore::TakeNotices() {
+    const std::lock_guard lock(m_Mutex);
+    if (m_Notices.empty()) {
+        return {};
+    }
     return std::exchange(m_Notices, {});
 }
 
-bool SettingsStore::Commit(std::span<const StoreChange> changes) noexcept {
+bool SettingsStore::HasUnsavedChanges() const {
+    const std::lock_guard lock(m_Mutex);
+    return m_Dirty > 0 || m_Writing;
+}
+
+bool SettingsStore::IsFailing() const {
+    const std::lock_guard lock(m_Mutex);
+    return m_Failing;
+}
+
+int SettingsStore::BoundCheckpoints() const {
+    const std::lock_guard lock(m_Mutex);
+    return m_BoundCheckpoints;
+}
+
+std::size_t SettingsStore::SlotOf(std::string_view key) {
+    if (const auto it = m_SlotOf.find(key); it != m_SlotOf.end()) {
+        return it->second;
+    }
+    // A key never staged before: the only allocation of staging.
+    const std::lock_guard lock(m_Mutex);
+    m_Slots.emplace_back();
+    m_Slots.back().key.assign(key);
+    m_SlotOf.emplace(std::string(key), m_Slots.size() - 1);
+    m_StagedSlots.reserve(m_Slots.size());
+    return m_Slots.size() - 1;
+}
+
+void SettingsStore::StageInt(std::string_view key, int value) noexcept {
     try {
-        for (const StoreChange& change : changes) {
-            Apply(m_Rows, change);
-            m_Pending.insert_or_assign(change.key, change.value);
+        ApplyInt(key, value);
+        const std::size_t index = SlotOf(key);
+        Slot& slot = m_Slots[index];
+        if (!slot.staged) {
+            slot.staged = true;
+            m_StagedSlots.push_back(index);
         }
+        slot.stagedErase = false;
+        slot.stagedIsInt = true;
+        slot.stagedNumber = value;
     } catch (...) {
+    }
+}
+
+void SettingsStore::StageString(std::string_view key, std::string_view value) noexcept {
+    try {
+        ApplyString(key, value);
+        const std::size_t index = SlotOf(key);
+        Slot& slot = m_Slots[index];
+        if (!slot.staged) {
+            slot.staged = true;
+            m_StagedSlots.push_back(index);
+        }
+        slot.stagedErase = false;
+        slot.stagedIsInt = false;
+        slot.stagedText.assign(value);
+    } catch (...) {
+    }
+}
+
+void SettingsStore::StageDelete(std::string_view key) noexcept {
+    try {
+        ApplyDelete(key);
+        const std::size_t index = SlotOf(key);
+        Slot& slot = m_Slots[index];
+        if (!slot.staged) {
+            slot.staged = true;
+            m_StagedSlots.push_back(index);
+        }
+        slot.stagedErase = true;
+    } catch (...) {
+    }
+}
+
+bool SettingsStore::CommitStaged() noexcept {
+    bool failing = false;
+    {
+        const std::lock_guard lock(m_Mutex);
+        for (const std::size_t index : m_StagedSlots) {
+            Slot& slot = m_Slots[index];
+            slot.staged = false;
+            slot.erase = slot.stagedErase;
+            slot.isInt = slot.stagedIsInt;
+            slot.number = slot.stagedNumber;
+            if (!slot.erase && !slot.isInt) {
+                slot.text.assign(slot.stagedText);
+            }
+            if (!slot.dirty) {
+                slot.dirty = true;
+                ++m_Dirty;
+            }
+        }
+        m_StagedSlots.clear();
+        failing = m_Failing;
+    }
+    if (!m_Db) {
         return false;
     }
-    if (!m_Db || m_Failing) {
-        return false;
-    }
+    m_Writer->Wake();
+    const std::lock_guard lock(m_Mutex);
+    return !failing && !m_Failing;
+}
+
+bool SettingsStore::WriteHandedOver() noexcept {
     return WritePending(false);
 }
 
-bool SettingsStore::WritePending(bool atSavePoint) noexcept {
-    if (m_Pending.empty()) {
-        return true;
+void SettingsStore::CheckpointPastBound() {
+    // Called with m_DbMutex held, after a write. The log's size on disk is all it takes to know; past the
+    // bound it is copied into the database and truncated back to nothing (two syncs, here on the writer).
+    std::error_code missing;
+    const std::uintmax_t logBytes = std::filesystem::file_size(m_File.string() + "-wal", missing);
+    if (missing || logBytes <= static_cast<std::uintmax_t>(WAL_BOUND_BYTES)) {
+        return;
     }
-    try {
-        std::vector<StoreChange> all;
-        all.reserve(m_Pending.size());
-        for (const auto& [key, value] : m_Pending) {
-            all.push_back(StoreChange{key, value});
+    int logFrames = 0;
+    int done = 0;
+    if (sqlite3_wal_checkpoint_v2(m_Db.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &done) ==
+        SQLITE_OK) {
+        const std::lock_guard lock(m_Mutex);
+        ++m_BoundCheckpoints;
+    } else {
+        // Another connection reads: the next write past the bound tries again.
+        LogQuietly(false, Describe(m_File, "the log could not be checkpointed", sqlite3_errmsg(m_Db.get())));
+    }
+}
+
+bool SettingsStore::Commit(std::span<const StoreChange> changes) noexcept {
+    for (const StoreChange& change : changes) {
+        if (!change.value) {
+            StageDelete(change.key);
+        } else if (const int* number = std::get_if<int>(&*change.value)) {
+            StageInt(change.key, *number);
+        } else {
+            StageString(change.key, std::get<std::string>(*change.value));
         }
+    }
+    return CommitStaged();
+}
+
+bool SettingsStore::WritePending(bool atSavePoint) noexcept {
+    const std::lock_guard db(m_DbMutex);
+    std::size_t count = 0;
+    {
+        const std::lock_guard lock(m_Mutex);
+        if (m_Dirty == 0) {
+            return true;
+        }
+        if (!m_Db) {
+            return false;
+        }
+        // Everything handed over so far, copied out: the game thread hands over more meanwhile. The batch
+        // is the writer's own (under m_DbMutex), kept from one write to the next.
+        m_BatchSlots.clear();
+        m_BatchSlots.reserve(m_Slots.size());
+        for (std::size_t index = 0; index < m_Slots.size(); ++index) {
+            Slot& slot = m_Slots[index];
+            if (!slot.dirty) {
+                continue;
+            }
+            if (m_Batch.size() <= count) {
+                m_Batch.emplace_back();
+            }
+            StoreChange& change = m_Batch[count++];
+            change.key.assign(slot.key);
+            if (slot.erase) {
+                change.value.reset();
+            } else if (slot.isInt) {
+                change.value = slot.number;
+            } else if (change.value && std::holds_alternative<std::string>(*change.value)) {
+                std::get<std::string>(*change.value).assign(slot.text);
+            } else {
+                change.value = slot.text;
+            }
+            slot.dirty = false;
+            m_BatchSlots.push_back(index);
+        }
+        m_Dirty = 0;
+        m_Writing = true;
+    }
+    bool written = false;
+    std::string failure;
+    try {
         if (atSavePoint) {
             sqlite3_busy_timeout(m_Db.get(), OPEN_BUSY_TIMEOUT_MS / 4);
         }
         try {
-            WriteChanges(all);
+            WriteChanges(std::span<const StoreChange>(m_Batch.data(), count));
         } catch (...) {
             sqlite3_busy_timeout(m_Db.get(), WRITE_BUSY_TIMEOUT_MS);
             throw;
         }
         sqlite3_busy_timeout(m_Db.get(), WRITE_BUSY_TIMEOUT_MS);
-        m_Pending.clear();
+        written = true;
+        CheckpointPastBound();
+    } catch (const std::exception& e) {
+        failure = e.what();
+    } catch (...) {
+        failure = "an unknown failure";
+    }
+    const std::lock_guard lock(m_Mutex);
+    m_Writing = false;
+    if (written) {
         if (m_Failing) {
             m_Failing = false;
             LogQuietly(false, Describe(m_File, "written again", "everything kept in memory is now stored"));
         }
-        return true;
-    } catch (const std::exception& e) {
-        LogQuietly(true, std::string(e.what()) + "; " + std::to_string(m_Pending.size()) +
-                             " key(s) kept in memory until the next save point");
-    } catch (...) {
+        return m_Dirty == 0;
+    }
+    // Not written: handed over again, unless a newer value came meanwhile (it is dirty already).
+    for (const std::size_t index : m_BatchSlots) {
+        Slot& slot = m_Slots[index];
+        if (!slot.dirty) {
+            slot.dirty = true;
+            ++m_Dirty;
+        }
     }
     if (!m_Failing || atSavePoint) {
-        Notice(StoreNotice::SaveFailed);
+        LogQuietly(true, failure + "; " + std::to_string(m_Dirty) + " key(s) kept in memory until written");
+        m_Notices.push_back(StoreNotice::SaveFailed);
     }
     m_Failing = true;
     return false;
@@ -571,6 +870,8 @@ bool SettingsStore::SavePoint() noexcept {
     if (!m_Db) {
         return false;
     }
+    // A write the writer has in hand finishes first (the connection is one at a time); whatever it could
+    // not write is written here.
     const bool written = WritePending(true);
     try {
         Flush();
@@ -582,6 +883,7 @@ bool SettingsStore::SavePoint() noexcept {
 }
 
 void SettingsStore::Flush() {
+    const std::lock_guard db(m_DbMutex);
     if (!m_Db) {
         WriteChanges({});
     }
@@ -620,6 +922,7 @@ void SettingsStore::Flush() {
 }
 
 bool SettingsStore::IntegrityOk() {
+    const std::lock_guard db(m_DbMutex);
     if (!m_Db) {
         return false;
     }
@@ -633,8 +936,83 @@ bool SettingsStore::IntegrityOk() {
 }
 
 void SettingsStore::LimitPages(int pages) {
+    const std::lock_guard db(m_DbMutex);
     if (m_Db) {
         Execute("PRAGMA max_page_count=" + std::to_string(pages > 0 ? pages : 1073741823));
+    }
+}
+
+void ImmediateStoreWriter::Wake() {
+    // While writes fail (a held lock waits out its timeout), the frame does not retry each time: the next
+    // save point does.
+    if (!m_Store.IsFailing()) {
+        (void)m_Store.WriteHandedOver();
+    }
+}
+
+void ImmediateStoreWriter::Drain() {
+    (void)m_Store.WriteHandedOver();
+}
+
+void MainLoopStoreWriter::Drain() {
+    (void)m_Store.WriteHandedOver();
+}
+
+void MainLoopStoreWriter::Pump() {
+    if (m_Store.HasUnsavedChanges()) {
+        (void)m_Store.WriteHandedOver();
+    }
+}
+
+struct ThreadHolder {
+    std::thread thread;
+};
+
+ThreadStoreWriter::ThreadStoreWriter(SettingsStore& store) : m_Store(store) {
+    m_Thread = std::make_unique<ThreadHolder>();
+    m_Thread->thread = std::thread([this] { Run(); });
+}
+
+ThreadStoreWriter::~ThreadStoreWriter() {
+    {
+        const std::lock_guard lock(m_Mutex);
+        m_Stop = true;
+    }
+    m_Changed.notify_all();
+    m_Thread->thread.join();
+}
+
+void ThreadStoreWriter::Wake() {
+    {
+        const std::lock_guard lock(m_Mutex);
+        ++m_Woken;
+    }
+    m_Changed.notify_all();
+}
+
+void ThreadStoreWriter::Drain() {
+    std::unique_lock lock(m_Mutex);
+    const std::uint64_t target = ++m_Woken;
+    m_Changed.notify_all();
+    m_Changed.wait(lock, [&] { return m_Done >= target || m_Stop; });
+}
+
+void ThreadStoreWriter::Run() {
+    std::unique_lock lock(m_Mutex);
+    while (true) {
+        m_Changed.wait(lock, [&] { return m_Stop || m_Woken > m_Done; });
+        if (m_Woken == m_Done && m_Stop) {
+            return;
+        }
+        const std::uint64_t seen = m_Woken;
+        lock.unlock();
+        (void)m_Store.WriteHandedOver();
+        lock.lock();
+        m_Done = seen;
+        m_Changed.notify_all();
+        if (m_Stop && m_Woken == m_Done) {
+            return;
+        }
     }
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -63,6 +65,67 @@ struct StoreChange {
     std::optional<std::variant<int, std::string>> value;
 };
 
+class SettingsStore;
+
+// Who writes what the frame hands over to the store. The frame never waits for the disk: it stages its
+// changes in memory (reads see them at once) and hands them over; a writer commits them to the file.
+class StoreWriter {
+public:
+    virtual ~StoreWriter() = default;
+    // Something was handed over.
+    virtual void Wake() = 0;
+    // Returns once everything handed over so far has been written, or has failed.
+    virtual void Drain() = 0;
+    // The main loop's turn, once a frame.
+    virtual void Pump() {}
+};
+
+// Writes at once, inside the hand-over (tools, tests, and a store with no writer set).
+class ImmediateStoreWriter final : public StoreWriter {
+public:
+    explicit ImmediateStoreWriter(SettingsStore& store) : m_Store(store) {}
+    void Wake() override;
+    void Drain() override;
+
+private:
+    SettingsStore& m_Store;
+};
+
+// Writes on the main loop, once a frame after the frame's work (a platform without threads).
+class MainLoopStoreWriter final : public StoreWriter {
+public:
+    explicit MainLoopStoreWriter(SettingsStore& store) : m_Store(store) {}
+    void Wake() override {}
+    void Drain() override;
+    void Pump() override;
+
+private:
+    SettingsStore& m_Store;
+};
+
+// Writes on a thread of its own: the frame only hands over.
+class ThreadStoreWriter final : public StoreWriter {
+public:
+    explicit ThreadStoreWriter(SettingsStore& store);
+    ~ThreadStoreWriter() override;
+    ThreadStoreWriter(const ThreadStoreWriter&) = delete;
+    ThreadStoreWriter& operator=(const ThreadStoreWriter&) = delete;
+    void Wake() override;
+    void Drain() override;
+
+private:
+    void Run();
+
+    SettingsStore& m_Store;
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    std::uint64_t m_Woken = 0;
+    std::uint64_t m_Done = 0;
+    bool m_Stop = false;
+    // Last: starts once everything above is ready.
+    std::unique_ptr<struct ThreadHolder> m_Thread;
+};
+
 // The persistent key-value settings: ints and strings in one SQLite file (WAL, synchronous=NORMAL).
 //
 // Every key is also held in memory, read from the file once at open: reads never touch the disk and never
@@ -70,9 +133,12 @@ struct StoreChange {
 // Commit() is the game's way to write: several keys in one transaction, never throws, and when the write
 // fails the values stay in memory (reads see them) and are written with the next Commit() or SavePoint().
 //
-// Checkpoints run at save points (Flush, SavePoint), not inside a write, so a write does not stall a frame;
-// only a WAL grown past WAL_CHECKPOINT_PAGES without one is checkpointed by SQLite itself.
-// One thread at a time; one store object per file.
+// Commit() and the Stage functions hand the writes to a StoreWriter (SetWriter; writing at once until one
+// is set): the frame never touches the file and, once a key has been written before, hands over without
+// allocating. Checkpoints run at save points (Flush, SavePoint) and, on the writer, whenever the WAL has
+// grown past WAL_BOUND_BYTES, so the log stays small however long the game runs between save points.
+// The store's functions are called from one thread (the game's); only the writer's work runs elsewhere.
+// One store object per file.
 class SettingsStore {
 public:
     // How long a write waits for another connection's lock before it fails.
@@ -80,6 +146,8 @@ public:
     // Opening and save points may wait longer: no frame is running.
     static constexpr int OPEN_BUSY_TIMEOUT_MS = 1000;
     static constexpr int WAL_CHECKPOINT_PAGES = 10000;
+    // The writer checkpoints (and truncates) the WAL once it holds more than this.
+    static constexpr std::int64_t WAL_BOUND_BYTES = 1 << 20;
 
     // $XDG_DATA_HOME/tarnwick, else $HOME/.local/share/tarnwick. Throws StorageError when neither is set.
     static std::filesystem::path DefaultDataDir();
@@ -120,11 +188,27 @@ public:
     // failing, later commits only add to memory, so a held lock does not stall frame after frame; the
     // next SavePoint() tries again.
     bool Commit(std::span<const StoreChange> changes) noexcept;
+    // The same without building changes: stage keys one by one, then hand them over together with
+    // CommitStaged(), as one transaction. Staging a key written before allocates nothing.
+    void StageInt(std::string_view key, int value) noexcept;
+    void StageString(std::string_view key, std::string_view value) noexcept;
+    void StageDelete(std::string_view key) noexcept;
+    bool CommitStaged() noexcept;
+    // Who writes from now on (the store keeps it; it is drained and dropped before the store closes).
+    void SetWriter(std::unique_ptr<StoreWriter> writer);
+    StoreWriter& Writer() { return *m_Writer; }
+    // The writer's work: writes everything handed over and not yet written, in one transaction, and
+    // checkpoints a WAL past its bound. False when something is still only in memory.
+    bool WriteHandedOver() noexcept;
+    // WAL checkpoints the writer ran because the WAL passed its bound (tests, measurements).
+    int BoundCheckpoints() const;
+    // The last write failed, and nothing has been written since.
+    bool IsFailing() const;
     // A save point: writes whatever is still waiting, then makes the store durable against power loss.
     // Never throws; false when something is still only in memory.
     bool SavePoint() noexcept;
     // Keys written in memory but not yet in the file.
-    bool HasUnsavedChanges() const { return !m_Pending.empty(); }
+    bool HasUnsavedChanges() const;
     // True when this run can never write the file (read-only, or not opened); everything stays in memory.
     bool IsDetached() const { return m_Db == nullptr; }
     bool IsReadOnly() const { return m_ReadOnly; }
@@ -179,6 +263,12 @@ private:
     static void Apply(Rows& rows, const StoreChange& change);
     void Notice(StoreNotice notice);
     bool WritePending(bool atSavePoint) noexcept;
+    void ApplyInt(std::string_view key, int value);
+    void ApplyString(std::string_view key, std::string_view value);
+    void ApplyDelete(std::string_view key);
+    // The slot of a key, made the first time the key is staged.
+    std::size_t SlotOf(std::string_view key);
+    void CheckpointPastBound();
 
     std::filesystem::path m_File;
     std::unique_ptr<sqlite3, DatabaseCloser> m_Db;
@@ -189,8 +279,35 @@ private:
     StatementPtr m_Commit;
     StatementPtr m_Rollback;
     Rows m_Rows;
-    // Written in memory, not yet in the file: the latest value of each key (empty: deleted).
-    std::map<std::string, std::optional<std::variant<int, std::string>>, std::less<>> m_Pending;
+    // One per key ever staged. The staged value is the game thread's own; CommitStaged() copies it to the
+    // handed-over value, which the writer copies out under m_Mutex.
+    struct Slot {
+        std::string key;
+        bool staged = false;
+        bool stagedErase = false;
+        bool stagedIsInt = false;
+        int stagedNumber = 0;
+        std::string stagedText;
+        // Handed over, not yet written (under m_Mutex).
+        bool dirty = false;
+        bool erase = false;
+        bool isInt = false;
+        int number = 0;
+        std::string text;
+    };
+    std::vector<Slot> m_Slots;
+    std::map<std::string, std::size_t, std::less<>> m_SlotOf;
+    std::vector<std::size_t> m_StagedSlots;
+    // The writer's copy of one batch, reused (under m_DbMutex).
+    std::vector<StoreChange> m_Batch;
+    std::vector<std::size_t> m_BatchSlots;
+    // m_Mutex guards the handed-over values, the notices and the failing state; m_DbMutex the connection.
+    mutable std::mutex m_Mutex;
+    std::mutex m_DbMutex;
+    std::size_t m_Dirty = 0;
+    bool m_Writing = false;
+    int m_BoundCheckpoints = 0;
+    std::unique_ptr<StoreWriter> m_Writer;
     std::vector<StoreNotice> m_Notices;
     std::filesystem::path m_DamagedCopy;
     bool m_Failing = false;

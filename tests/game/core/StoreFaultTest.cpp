@@ -326,6 +326,8 @@ TEST(StoreFaults, ANoticeIsShownAgainOnlyAfterItWasGone) {
     OtherConnection other(dir.Path() / "settings.db");
     ASSERT_EQ(other.Exec("BEGIN IMMEDIATE"), SQLITE_OK);
     game.Ui().OnClickSound();
+    // The write fails off the frame; the notice shows on the frame after the writer has tried.
+    game.Settings().Writer().Drain();
     game.Frames(1);
     EXPECT_EQ(game.Notice(), SaveNotice::SAVE_FAILED_TEXT);
     // Further writes in the same run of failures wait for the save point quietly, without stalling.
@@ -338,6 +340,31 @@ TEST(StoreFaults, ANoticeIsShownAgainOnlyAfterItWasGone) {
     game.PauseAndResume();
     EXPECT_EQ(game.Notice(), "");
     EXPECT_FALSE(game.Settings().HasUnsavedChanges());
+}
+
+} // namespace
+
+namespace {
+
+// A data folder the game may not write at all (a read-only mount, a folder of another user): the game
+// plays on what is stored there, with the read-only notice, and exits normally.
+TEST(StoreFaults, AReadOnlyDataFolderPlaysOnReadOnly) {
+    const tw::test::TempDir dir;
+    ASSERT_EQ(RunGame({"--headless", "--frames", "5", "--data-dir", dir.Path().string()}).exitCode, 0);
+    for (const auto& entry : fs::directory_iterator(dir.Path())) {
+        fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    }
+    fs::permissions(dir.Path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    ProgramRun run;
+    {
+        const AsUnprivileged user;
+        run = RunGame({"--headless", "--frames", "30", "--data-dir", dir.Path().string()});
+    }
+    fs::permissions(dir.Path(), fs::perms::owner_all);
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_NE(run.errors.find("read-only"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find("lock file"), std::string::npos) << run.errors;
 }
 
 } // namespace

@@ -120,6 +120,8 @@ int RunAndKill(int killAfter, const std::function<void(int)>& body, int& acked) 
         record.m_CoinCount = game.Settings().GetInt("ScriptStep") + 1;
         PlayerData::StoreInt("ScriptStep", record.m_CoinCount);
         game.Frames(random.Range(0, 3));
+        // Acknowledged once the writer has it in the file (it writes off the frame, within a second).
+        game.Settings().Writer().Drain();
         Ack(ackFd, record.m_CoinCount);
     }
 }

@@ -2,8 +2,10 @@
 #include "game/farming/FarmLvlUpgrade.h"
 #include "game/farming/FarmUnlock_UI.h"
 #include "game/farming/MaterialPickupObject.h"
+#include "game/presentation/FloatingText.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Scene.h"
+#include "platform/graphics/GraphicsComponents.h"
 #include "platform/physics/BoxCollider.h"
 
 #include <cmath>
@@ -107,6 +109,36 @@ TEST_F(HomeFarm, AnOwnedPlotGrowsATidyGridAndThePlotForSaleShowsItsZoneAndPrice)
     EXPECT_EQ(forSale.m_FarmUnlockUI->m_TextPrice->m_Text, "70");
     EXPECT_FALSE(Plot(3).m_FarmUnlockUI->GetGameObject().ActiveSelf());
     EXPECT_FALSE(Plot(3).m_UnlockArea->ActiveSelf());
+}
+
+// While a plot is being mown a count of the crops still standing hangs over it; the last cut takes the
+// count away and sets off the plot's burst.
+TEST_F(HomeFarm, MowingCountsTheCropsLeftAndTheLastCutBursts) {
+    FarmAreaController& plot = Plot(0);
+    const std::size_t crops = plot.m_SpawnedFarms.size();
+    ASSERT_GE(crops, 2u);
+    EXPECT_FALSE(plot.m_CropsLeftCounter) << "nothing to count before the first cut";
+    const auto bursts = [&] {
+        int n = 0;
+        for (const tw::ParticleEmitter* e : t.GetScene().FindObjectsOfType<tw::ParticleEmitter>(false)) {
+            n += e->GetGameObject().Name().find("VFXPlotMown") != std::string::npos ? 1 : 0;
+        }
+        return n;
+    };
+    for (std::size_t i = 0; i + 1 < crops; ++i) {
+        ASSERT_TRUE(plot.m_SpawnedFarms[i]->Harvest(1000.0f));
+        t.Step(1);
+        ASSERT_TRUE(plot.m_CropsLeftCounter);
+        EXPECT_TRUE(plot.m_CropsLeftCounter->GetGameObject().ActiveSelf());
+        EXPECT_EQ(plot.m_CropsLeftCounter->m_TxtCounter->m_Text, std::to_string(crops - 1 - i) + " left");
+    }
+    EXPECT_EQ(bursts(), 0);
+    ASSERT_TRUE(plot.m_SpawnedFarms.back()->Harvest(1000.0f));
+    t.Step(1);
+    EXPECT_FALSE(plot.m_CropsLeftCounter->GetGameObject().ActiveSelf());
+    EXPECT_EQ(bursts(), 1);
+    t.StepSeconds(2.5);
+    EXPECT_EQ(bursts(), 0) << "the burst is gone after its lifetime";
 }
 
 TEST_F(HomeFarm, EveryPlotLiesInsideTheFence) {

@@ -275,9 +275,9 @@ TEST_F(Hud, WonScreenNamesTheBattleAndPaysTheRewardOnce) {
     t.Step(10);
     EXPECT_EQ(PlayerData::m_Player->m_CoinCount, 290);
     EXPECT_EQ(Text("/Screen/Coins"), "290");
-    // Paid in memory; the go-home button's save stores it.
+    // Paid and stored at once: a game that ends on the won screen keeps the reward.
     EXPECT_EQ(PlayerData::FromJson(t.Settings().GetString(PlayerData::PLAYER_PREFS_SAVE_KEY))->m_CoinCount,
-              40);
+              290);
     EXPECT_FALSE(Shown("/Screen/Lost"));
 }
 
