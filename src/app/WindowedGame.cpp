@@ -134,6 +134,9 @@ public:
           m_Page(m_SessionOptions.dataDir.string(), [this] { PauseForBackground(); }) {
         m_SessionOptions.audioMixer = &m_Mixer;
         m_SessionOptions.haptics = &m_Rumble;
+        if (!BrowserPage::HasThreads()) {
+            m_SessionOptions.writerThread = false;
+        }
         if (m_Options.script != nullptr) {
             // The stick's quick flicks are timed on the same scripted clock.
             m_SdlInput.SetClock([this] { return m_ScriptedSeconds; });
