@@ -137,6 +137,8 @@ public:
         if (!BrowserPage::HasThreads()) {
             m_SessionOptions.writerThread = false;
         }
+        // A person plays: the idle hint is on, unless a script or a replay drives the window.
+        m_SessionOptions.playerHints = m_Options.script == nullptr && m_Viewer == nullptr;
         if (m_Options.script != nullptr) {
             // The stick's quick flicks are timed on the same scripted clock.
             m_SdlInput.SetClock([this] { return m_ScriptedSeconds; });

@@ -14,6 +14,7 @@
 #include "game/presentation/HideOverLeader.h"
 #include "game/presentation/RiseAndFade.h"
 #include "game/presentation/WorldLabelLayout.h"
+#include "game/tutorial/IdleHint.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Transform.h"
@@ -39,13 +40,14 @@ constexpr float FRAME = 1.0f / 50.0f;
 // The home after the tutorial, on a fresh data directory, with the save given.
 class ShippedHome {
 public:
-    explicit ShippedHome(const std::string& save) {
+    explicit ShippedHome(const std::string& save, bool playerHints = false) {
         RegisterAllTypes();
         SessionOptions options;
         options.contentDir = std::filesystem::path(std::getenv("TW_SOURCE_DIR")) / "content";
         options.dataDir = m_Dir.Path() / "data";
         options.seed = 3;
         options.clockStart = UtcTime::FromCivil(2026, 3, 1, 9, 0, 0);
+        options.playerHints = playerHints;
         m_Session = std::make_unique<GameSession>(options);
         m_Session->Settings().SetInt("TutorialID", 6);
         m_Session->Settings().SetString("Tarnwick", save);
@@ -155,6 +157,32 @@ TEST(ShippedHome, StraightWalksBetweenThePlacesAPlayerGoesNeverStopOnAProp) {
     home.Session().Input().joystick = glm::vec2(0.0f);
     EXPECT_GE(walks, 66);
     EXPECT_EQ(stalls.str(), "");
+}
+
+// After 15 s standing idle with coins to spend, the marker stands over the nearest thing to buy: at the
+// spawn, with a plot's price in hand, the plot for sale. It goes once the army moves, and a session
+// without player hints (scenarios, autoplay) never shows it.
+TEST(ShippedHome, StandingIdleWithCoinsShowsTheNearestThingToBuy) {
+    for (const bool hints : {true, false}) {
+        ShippedHome home(R"({"m_SnakeCount":5,"m_CoinCount":60})", hints);
+        const IdleHint* hint = home.GetScene().FindObjectOfType<IdleHint>();
+        ASSERT_NE(hint, nullptr);
+        const GameObject& marker = *hint->m_Marker;
+        home.Run(static_cast<int>(14.0f / FRAME));
+        EXPECT_FALSE(marker.ActiveSelf()) << "not before 15 s";
+        home.Run(static_cast<int>(1.5f / FRAME));
+        EXPECT_EQ(marker.ActiveSelf(), hints);
+        if (hints) {
+            const FarmAreaController& forSale = *GameManager::instance->m_FarmAreaController[0];
+            ASSERT_TRUE(forSale.m_CanPurchase);
+            const glm::vec3 zone = forSale.m_UnlockArea->GetTransform().Position();
+            EXPECT_LT(Ground(marker.GetTransform().Position(), zone), 0.01f);
+            home.Session().Input().joystick = glm::vec2(0.0f, 1.0f);
+            home.Run(2);
+            EXPECT_FALSE(marker.ActiveSelf()) << "moving takes the hint away";
+            home.Session().Input().joystick = glm::vec2(0.0f);
+        }
+    }
 }
 
 // The stall's awning and the gate's beam are not drawn while the leader walks under them, and are drawn

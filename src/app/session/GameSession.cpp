@@ -90,6 +90,7 @@ void GameSession::StartEngine() {
     }
     services.serviceAnalytics = m_Service.get();
     services.input = &m_Input;
+    services.playerHints = m_Options.playerHints;
     m_Input = InputState{};
     auto physics = std::make_unique<PhysicsWorld>();
     physics->ConfigureFromManifest(m_Content->Manifest(), m_Content->Layers(),

@@ -38,6 +38,9 @@ struct SessionOptions {
     // Drawing and the poses of culling Animators skip what the main camera cannot see; off, everything is
     // drawn and posed (to compare pictures and runs).
     bool viewCulling = true;
+    // The game's soft hints for a player at the screen (the marker after standing idle); a player's window
+    // turns them on, scenarios, autoplay and replays leave them off.
+    bool playerHints = false;
     // Stored writes are written on a thread of their own; false writes them on the main loop after each
     // frame (a platform without threads).
     bool writerThread = true;

@@ -15,6 +15,9 @@ struct Services {
     IPublisherAnalytics* publisherAnalytics = nullptr;
     IServiceAnalytics* serviceAnalytics = nullptr;
     InputState* input = nullptr;
+    // Soft hints for a player at the screen (the idle hint); off for scripted and headless runs, so they
+    // play as recorded.
+    bool playerHints = false;
 };
 
 } // namespace tw
