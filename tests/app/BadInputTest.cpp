@@ -345,6 +345,25 @@ const std::string MANAGER = R"({"type": "GameManager"})";
 INSTANTIATE_TEST_SUITE_P(
     Table, BadSceneData,
     ::testing::Values(
+        // Values that would hang or break a game: refused at load, not played.
+        SceneCase{
+            "plots past what can be laid out",
+            {{"scenes/S.json",
+              Scene(
+                  R"({"name": "Manager", "components": [{"type": "GameManager", "m_AmountOfFarms": 100000}]})")}},
+            {"scenes/S.json", "Manager", "m_AmountOfFarms"}},
+        SceneCase{
+            "a starting army of none",
+            {{"scenes/S.json",
+              Scene(
+                  R"({"name": "Army", "components": [{"type": "PlayerController", "m_StartingSnakeSize": 0}]})")}},
+            {"scenes/S.json", "Army", "m_StartingSnakeSize"}},
+        SceneCase{
+            "a plot price below nothing",
+            {{"scenes/S.json",
+              Scene(
+                  R"({"name": "Plot", "components": [{"type": "FarmAreaController", "m_UnlockPrice": -50}]})")}},
+            {"scenes/S.json", "Plot", "m_UnlockPrice"}},
         SceneCase{"manifest an array", {{"game.json", "[]"}}, {"game.json", "expected an object"}},
         SceneCase{"templates a number",
                   {{"game.json", R"({"templates": 5, "scenes": ["scenes/S.json"]})"}},

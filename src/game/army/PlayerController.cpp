@@ -404,7 +404,8 @@ void PlayerController::Reflect(tw::TypeBuilder<PlayerController>& t) {
         .Range(0.0, 1000.0);
     t.Field("m_KeepLastCharAlive", &PlayerController::m_KeepLastCharAlive);
     t.Field("m_CharacterDeathHaptic", &PlayerController::m_CharacterDeathHaptic);
-    t.Field("m_StartingSnakeSize", &PlayerController::m_StartingSnakeSize).Range(0.0, 100000.0);
+    // A new game needs an army, and no larger one than the game supports.
+    t.Field("m_StartingSnakeSize", &PlayerController::m_StartingSnakeSize).Range(1.0, PlayerData::ARMY_CAP);
     t.Field("m_StartingCoins", &PlayerController::m_StartingCoins).Range(0.0, 2e9);
     t.Field("m_StartingResources", &PlayerController::m_StartingResources).Range(0.0, 2e9);
     t.Field("m_MaxSnakeSizeTillMerge", &PlayerController::m_MaxSnakeSizeTillMerge).Range(0.0, 100000.0);

@@ -266,7 +266,8 @@ void GameManager::DisableObjectsInBattle(bool _Disable) {
 
 void GameManager::Reflect(tw::TypeBuilder<GameManager>& t) {
     t.Field("m_CurrentGameState", &GameManager::m_CurrentGameState);
-    t.Field("m_AmountOfFarms", &GameManager::m_AmountOfFarms).Range(0, 100000);
+    // Every plot is laid out at each scene load: tens of thousands would stall it for minutes.
+    t.Field("m_AmountOfFarms", &GameManager::m_AmountOfFarms).Range(0, 500);
     t.Field("m_PFFarmArea", &GameManager::m_PFFarmArea);
     t.Field("m_FirstFarmAreaSpawnPoint", &GameManager::m_FirstFarmAreaSpawnPoint);
     t.Field("m_FarmsPerRow", &GameManager::m_FarmsPerRow).Range(1, 100000);

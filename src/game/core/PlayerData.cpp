@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <set>
 #include <string>
 #include <system_error>
@@ -158,9 +157,49 @@ std::int32_t Playable(const StoredMember& member, std::int64_t low, std::int64_t
 
 // Tokens some writers use for numbers JSON cannot hold: read as members that are not numbers, so the rest
 // of the record is kept.
+// (A colon, blanks, an optional sign, one of the tokens, blanks and a comma or a closing brace: the signed
+// token becomes null. Written out by hand: std::regex costs a lot for this, and g++ 12 warns inside it.)
 std::string WithoutNonNumbers(std::string_view text) {
-    static const std::regex tokens(R"((:\s*)[-+]?(NaN|nan|Infinity|infinity|inf|Inf)(\s*[,}]))");
-    return std::regex_replace(std::string(text), tokens, "$1null$3");
+    static constexpr std::string_view TOKENS[] = {"NaN", "nan", "Infinity", "infinity", "inf", "Inf"};
+    auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    };
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        out.push_back(c);
+        ++i;
+        if (c != ':') {
+            continue;
+        }
+        std::size_t at = i;
+        while (at < text.size() && blank(text[at])) {
+            ++at;
+        }
+        const std::size_t valueStart = at;
+        if (at < text.size() && (text[at] == '-' || text[at] == '+')) {
+            ++at;
+        }
+        for (std::string_view token : TOKENS) {
+            if (text.substr(at, token.size()) != token) {
+                continue;
+            }
+            std::size_t end = at + token.size();
+            while (end < text.size() && blank(text[end])) {
+                ++end;
+            }
+            if (end < text.size() && (text[end] == ',' || text[end] == '}')) {
+                out.append(text.substr(i, valueStart - i));
+                out.append("null");
+                out.append(text.substr(at + token.size(), end + 1 - (at + token.size())));
+                i = end + 1;
+                break;
+            }
+        }
+    }
+    return out;
 }
 
 } // namespace

@@ -381,7 +381,8 @@ void FarmAreaController::Reflect(tw::TypeBuilder<FarmAreaController>& t) {
     t.Field("m_PF_FarmUnlockInfo", &FarmAreaController::m_PF_FarmUnlockInfo);
     t.Field("m_UnlockInfoOffset", &FarmAreaController::m_UnlockInfoOffset);
     t.Field("m_ShowCoinOnUnlock", &FarmAreaController::m_ShowCoinOnUnlock);
-    t.Field("m_UnlockPrice", &FarmAreaController::m_UnlockPrice);
+    // A plot with a price below nothing could never be bought.
+    t.Field("m_UnlockPrice", &FarmAreaController::m_UnlockPrice).Range(0.0, 2e9);
     t.Field("m_CointExchangeRate", &FarmAreaController::m_CointExchangeRate).Range(0.0, 1000.0);
     t.Field("m_HapticeStrengthOnUnlockRate", &FarmAreaController::m_HapticeStrengthOnUnlockRate);
     t.Field("m_HarvestableObjectRegrowTime", &FarmAreaController::m_HarvestableObjectRegrowTime)

@@ -198,7 +198,9 @@ void MainBaseController::Show(bool enable) {
 
 void MainBaseController::Reflect(tw::TypeBuilder<MainBaseController>& t) {
     t.Inherit<BuildingControllerBase>();
-    t.Field("m_HealthIncreasePerLvl", &MainBaseController::m_HealthIncreasePerLvl).Range(0.0, 1e6);
+    // Times a level up to the cap, inside 32 bits.
+    t.Field("m_HealthIncreasePerLvl", &MainBaseController::m_HealthIncreasePerLvl)
+        .Range(0.0, PlayerData::LEVEL_FACTOR_LIMIT);
     t.Field("m_MaterialsPerSecondDef", &MainBaseController::m_MaterialsPerSecondDef).Range(0.0, 1e6);
     t.Field("m_MaterialsPerSecondIncreaseMultiplier",
             &MainBaseController::m_MaterialsPerSecondIncreaseMultiplier)

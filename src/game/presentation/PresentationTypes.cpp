@@ -2,6 +2,7 @@
 
 #include "game/presentation/AnimEvents.h"
 #include "game/presentation/CameraController.h"
+#include "game/presentation/EnemyPointer.h"
 #include "game/presentation/FlashEffect.h"
 #include "game/presentation/FloatingFillableImage.h"
 #include "game/presentation/FloatingFillableImageWorld.h"
@@ -11,6 +12,7 @@
 #include "game/presentation/FloatingUIBase.h"
 #include "game/presentation/GameUIController.h"
 #include "game/presentation/HideOverLeader.h"
+#include "game/presentation/RecruitBeacon.h"
 #include "game/presentation/RiseAndFade.h"
 #include "game/presentation/UI_PlayerCounter.h"
 #include "game/presentation/VFX_Destroy.h"
@@ -31,6 +33,8 @@ void RegisterPresentationTypes(tw::TypeRegistry& registry) {
     registry.Register<VFX_Destroy>("VFX_Destroy");
     registry.Register<AnimEvents>("AnimEvents");
     registry.Register<RiseAndFade>("RiseAndFade");
+    registry.Register<EnemyPointer>("EnemyPointer");
+    registry.Register<RecruitBeacon>("RecruitBeacon");
     registry.Register<WorldLabelLayout>("WorldLabelLayout");
     registry.Register<HideOverLeader>("HideOverLeader");
     // Once per process, however often the types are registered.
