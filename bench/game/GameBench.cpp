@@ -62,7 +62,11 @@ public:
         options.seed = 1;
         options.clockStart = UtcTime::FromCivil(2026, 1, 1, 9, 0, 0);
         m_Session = std::make_unique<GameSession>(options);
-        m_Session->Settings().SetString("Tarnwick", "{\"m_SnakeCount\":" + std::to_string(characters) + "}");
+        // The army-size level that makes room for them (five a level above the first five).
+        const int sizeLevel = std::max(0, (characters - 5 + 4) / 5);
+        m_Session->Settings().SetString("Tarnwick", "{\"m_SnakeCount\":" + std::to_string(characters) +
+                                                        ",\"m_SnakeSizeLvl\":" + std::to_string(sizeLevel) +
+                                                        "}");
         // The home scene as every game after the first sees it: the tutorial would hide the buildings.
         m_Session->Settings().SetInt("TutorialID", 6);
         if (drawing == Drawing::Frames) {

@@ -58,12 +58,23 @@ tw::UiRect SeenRect(const tw::GameObject& object, const tw::UiRect& rect) {
 } // namespace
 
 std::vector<float> WorldLabelLayout::Resolve(const std::vector<Box>& boxes, float gap) {
-    std::vector<std::size_t> order(boxes.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return boxes[a].rank < boxes[b].rank; });
-    std::vector<float> shifts(boxes.size(), 0.0f);
+    std::vector<float> shifts;
+    std::vector<std::size_t> order;
     std::vector<tw::UiRect> placed;
+    Resolve(boxes, gap, shifts, order, placed);
+    return shifts;
+}
+
+void WorldLabelLayout::Resolve(const std::vector<Box>& boxes, float gap, std::vector<float>& shifts,
+                               std::vector<std::size_t>& order, std::vector<tw::UiRect>& placed) {
+    order.resize(boxes.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    // By rank, and within a rank in the order given (a stable sort would take a buffer of its own).
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return boxes[a].rank != boxes[b].rank ? boxes[a].rank < boxes[b].rank : a < b;
+    });
+    shifts.assign(boxes.size(), 0.0f);
+    placed.clear();
     placed.reserve(boxes.size());
     for (std::size_t i : order) {
         tw::UiRect r = boxes[i].rect;
@@ -84,15 +95,20 @@ std::vector<float> WorldLabelLayout::Resolve(const std::vector<Box>& boxes, floa
         }
         placed.push_back(r);
     }
-    return shifts;
 }
 
 std::vector<WorldLabelLayout::Label> WorldLabelLayout::Measure(tw::Scene& scene, glm::vec2 design) {
     std::vector<Label> labels;
+    Measure(scene, design, labels);
+    return labels;
+}
+
+void WorldLabelLayout::Measure(tw::Scene& scene, glm::vec2 design, std::vector<Label>& labels) {
+    labels.clear();
     GameUIController* ui = GameUIController::instance.Get();
     tw::Camera* camera = tw::Camera::Main(scene);
     if (ui == nullptr || camera == nullptr) {
-        return labels;
+        return;
     }
     const tw::UiRect screen{{0.0f, 0.0f}, design};
     if (tw::Canvas* layer = ui->m_IndicatorParent.Get(); layer != nullptr && layer->IsActiveAndEnabled()) {
@@ -136,7 +152,6 @@ std::vector<WorldLabelLayout::Label> WorldLabelLayout::Measure(tw::Scene& scene,
                                    true, p->z / focal});
         }
     }
-    return labels;
 }
 
 void WorldLabelLayout::LateUpdate() {
@@ -158,13 +173,14 @@ void WorldLabelLayout::LateUpdate() {
     m_Moved.clear();
     const glm::vec2 pixels = glm::max(GetEngine().ScreenSize(), glm::vec2(1.0f));
     const glm::vec2 design = pixels / tw::UiScaleForHeight(pixels.y);
-    const std::vector<Label> labels = Measure(GetScene(), design);
-    std::vector<Box> boxes;
-    boxes.reserve(labels.size());
+    std::vector<Label>& labels = m_Labels;
+    Measure(GetScene(), design, labels);
+    m_Boxes.clear();
     for (const Label& label : labels) {
-        boxes.push_back(Box{label.rect, label.rank});
+        m_Boxes.push_back(Box{label.rect, label.rank});
     }
-    const std::vector<float> shifts = Resolve(boxes, m_Gap);
+    std::vector<float>& shifts = m_Shifts;
+    Resolve(m_Boxes, m_Gap, shifts, m_Order, m_Placed);
     const tw::Camera* camera = tw::Camera::Main(GetScene());
     const glm::vec3 up = camera != nullptr ? camera->GetTransform().Rotation() * glm::vec3(0.0f, 1.0f, 0.0f)
                                            : glm::vec3(0.0f, 1.0f, 0.0f);

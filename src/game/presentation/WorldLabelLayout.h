@@ -35,6 +35,9 @@ public:
     // How far each box moves up (design pixels, >= 0) so that no two overlap, boxes taken by rank and,
     // within a rank, in the order given. Rank 0 boxes stay put; overlaps among them are left as they are.
     static std::vector<float> Resolve(const std::vector<Box>& boxes, float gap);
+    // The same into shifts, with order and placed as scratch: nothing is allocated once they have grown.
+    static void Resolve(const std::vector<Box>& boxes, float gap, std::vector<float>& shifts,
+                        std::vector<std::size_t>& order, std::vector<tw::UiRect>& placed);
 
     // The labels over the world as they stand now, each with the rectangle it is drawn in (design pixels,
     // y down) and its rank. The same measure the layout uses, for checks.
@@ -46,6 +49,8 @@ public:
         float unitsPerPixel = 0.0f;
     };
     static std::vector<Label> Measure(tw::Scene& scene, glm::vec2 design);
+    // The same into labels (cleared first).
+    static void Measure(tw::Scene& scene, glm::vec2 design, std::vector<Label>& labels);
 
     static void Reflect(tw::TypeBuilder<WorldLabelLayout>& t);
 
@@ -57,4 +62,10 @@ private:
         bool world = false;
     };
     std::vector<Moved> m_Moved;
+    // Each frame's working lists, kept so a frame allocates nothing once they have grown.
+    std::vector<Label> m_Labels;
+    std::vector<Box> m_Boxes;
+    std::vector<float> m_Shifts;
+    std::vector<std::size_t> m_Order;
+    std::vector<tw::UiRect> m_Placed;
 };

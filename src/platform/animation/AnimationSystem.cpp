@@ -212,9 +212,11 @@ void AnimationSystem::Rebuild() {
         }
         scene = &engine->GetScene();
     }
-    for (Animator* animator : scene->FindObjectsOfType<Animator>()) {
+    scene->FindObjectsOfType(m_Found);
+    for (Animator* animator : m_Found) {
         m_Animators.emplace_back(animator);
     }
+    m_Found.clear();
 }
 
 void AnimationSystem::Animate(float dt) {

@@ -42,6 +42,7 @@ private:
     Scene* m_Scene = nullptr;
     bool m_Dirty = true;
     std::vector<Ref<Animator>> m_Animators;
+    std::vector<Animator*> m_Found; // scratch for a rebuild, kept so a rebuild allocates nothing once grown
 };
 
 } // namespace tw

@@ -18,6 +18,12 @@ public:
     std::uint32_t HandleIndex() const { return m_HandleIndex; }
     std::uint32_t HandleGeneration() const { return m_HandleGeneration; }
 
+    // Objects and components are made and destroyed all through play (enemies, projectiles, effects,
+    // pickups): their memory comes from free lists by size, which keep what is freed for the next one of
+    // that size, so a game that has reached its working size takes nothing new from the heap for them.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+
 private:
     std::uint32_t m_HandleIndex = 0;
     std::uint32_t m_HandleGeneration = 0;

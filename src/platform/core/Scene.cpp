@@ -7,9 +7,15 @@
 namespace tw {
 namespace {
 
-// Originals to copies for one instantiation, sorted for lookup once the tree is built.
+// Originals to copies for one instantiation, sorted for lookup once the tree is built; in a list the scene
+// keeps for it, so an instantiation allocates none once the list has grown (the copy is complete before
+// anything runs that could instantiate again).
 class TreeCopy final : public CopyContext {
 public:
+    explicit TreeCopy(std::vector<std::pair<Object*, Object*>>& pairs) : m_Pairs(pairs) { m_Pairs.clear(); }
+    ~TreeCopy() override { m_Pairs.clear(); }
+    TreeCopy(const TreeCopy&) = delete;
+    TreeCopy& operator=(const TreeCopy&) = delete;
     void Add(Object* original, Object* copy) { m_Pairs.emplace_back(original, copy); }
     void Seal() { std::sort(m_Pairs.begin(), m_Pairs.end()); }
     Object* Remap(Object* original) const override {
@@ -19,7 +25,7 @@ public:
     }
 
 private:
-    std::vector<std::pair<Object*, Object*>> m_Pairs;
+    std::vector<std::pair<Object*, Object*>>& m_Pairs;
 };
 
 template <class F> void ForSubtree(GameObject& root, F&& f) {
@@ -37,6 +43,7 @@ public:
     static GameObject& CloneTree(Scene& scene, const GameObject& source, TreeCopy& map, Transform* parent) {
         GameObject& copy = scene.CreateDetached(source.Name());
         map.Add(const_cast<GameObject*>(&source), &copy);
+        copy.m_Components.reserve(source.m_Components.size());
         copy.m_Tag = source.m_Tag;
         copy.m_Layer = source.m_Layer;
         copy.m_ActiveSelf = source.m_ActiveSelf;
@@ -59,6 +66,7 @@ public:
             cc->m_Enabled = c->m_Enabled;
             map.Add(c.get(), cc);
         }
+        t.m_Children.reserve(source.m_Transform.m_Children.size());
         for (Transform* child : source.m_Transform.m_Children) {
             if (!child->GetGameObject().m_Destroying) {
                 CloneTree(scene, child->GetGameObject(), map, &t);
@@ -118,7 +126,7 @@ GameObject& Scene::CreateObject(std::string name, Transform* parent) {
 }
 
 GameObject& Scene::Instantiate(const GameObject& source, Transform* parent) {
-    TreeCopy map;
+    TreeCopy map(m_CopyPairs);
     GameObject& copy = SceneCloner::CloneTree(*this, source, map, parent);
     map.Seal();
     SceneCloner::CopyAllFields(source, copy, map);
@@ -128,7 +136,7 @@ GameObject& Scene::Instantiate(const GameObject& source, Transform* parent) {
 
 GameObject& Scene::Instantiate(const GameObject& source, glm::vec3 position, glm::quat rotation,
                                Transform* parent) {
-    TreeCopy map;
+    TreeCopy map(m_CopyPairs);
     GameObject& copy = SceneCloner::CloneTree(*this, source, map, parent);
     copy.GetTransform().SetPosition(position);
     copy.GetTransform().SetRotation(rotation);
@@ -139,7 +147,7 @@ GameObject& Scene::Instantiate(const GameObject& source, glm::vec3 position, glm
 }
 
 std::vector<GameObject*> Scene::InstantiateMany(const std::vector<GameObject*>& sources) {
-    TreeCopy map;
+    TreeCopy map(m_CopyPairs);
     std::vector<GameObject*> copies;
     copies.reserve(sources.size());
     for (GameObject* source : sources) {
@@ -173,10 +181,17 @@ void Scene::Activate(GameObject& root) {
                 Enable(c);
             }
         }
-        std::vector<Transform*> children = object.m_Transform.Children();
-        for (Transform* child : children) {
-            self(self, child->GetGameObject());
+        // The children as they are now (callbacks may re-parent or create children), on the stack the
+        // activity walks share, so a walk allocates nothing once it has grown.
+        std::vector<Transform*>& stack = m_ActivityWalk;
+        const std::size_t begin = stack.size();
+        const std::vector<Transform*>& children = object.m_Transform.Children();
+        stack.insert(stack.end(), children.begin(), children.end());
+        const std::size_t end = stack.size();
+        for (std::size_t i = begin; i < end; ++i) {
+            self(self, stack[i]->GetGameObject());
         }
+        stack.resize(begin);
     };
     walk(walk, root);
 }
@@ -465,7 +480,9 @@ void Scene::FlushDestroyed() {
     }
     // OnDestroy callbacks may destroy more; keep going until nothing is pending.
     while (!m_PendingDestroy.empty() || !m_PendingComponentDestroy.empty()) {
-        std::vector<Ref<Component>> components;
+        // Taken over into lists kept for it, whose room goes back to the pending lists: nothing allocated.
+        std::vector<Ref<Component>>& components = m_FlushingComponents;
+        components.clear();
         components.swap(m_PendingComponentDestroy);
         for (const Ref<Component>& ref : components) {
             if (Component* c = ref.Get(); c != nullptr && !c->m_Destroying) {
@@ -481,7 +498,8 @@ void Scene::FlushDestroyed() {
                 m_NeedsCollect = true;
             }
         }
-        std::vector<Ref<GameObject>> objects;
+        std::vector<Ref<GameObject>>& objects = m_FlushingObjects;
+        objects.clear();
         objects.swap(m_PendingDestroy);
         for (const Ref<GameObject>& ref : objects) {
             if (GameObject* o = ref.Get()) {

@@ -13,6 +13,7 @@
 #include <typeindex>
 #include <typeinfo>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tw {
@@ -274,12 +275,17 @@ private:
     std::uint64_t m_NextSequence = 0;
     std::vector<Ref<GameObject>> m_PendingDestroy;
     std::vector<Ref<Component>> m_PendingComponentDestroy;
+    // What FlushDestroyed works through while new destroys gather in the pending lists.
+    std::vector<Ref<GameObject>> m_FlushingObjects;
+    std::vector<Ref<Component>> m_FlushingComponents;
     struct DelayedDestroy {
         double due;
         Ref<GameObject> object;
     };
     std::vector<DelayedDestroy> m_DelayedDestroy;
-    // Children still to visit in activity walks (GameObject::HierarchyActivityChanged).
+    // Originals and their copies during one instantiation.
+    std::vector<std::pair<Object*, Object*>> m_CopyPairs;
+    // Children still to visit in activity walks (GameObject::HierarchyActivityChanged, Activate).
     std::vector<Transform*> m_ActivityWalk;
     bool m_NeedsCollect = false;
     std::uint64_t m_ParentChanges = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/core/Content.h"
 #include "platform/core/GameObject.h"
+#include "platform/physics/BulletMemory.h"
 #include "platform/physics/CharacterMover.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsInternal.h"
@@ -14,7 +15,7 @@
 
 namespace tw {
 
-PhysicsWorld::PhysicsWorld() : m_Bullet(std::make_unique<Bullet>(*this)) {
+PhysicsWorld::PhysicsWorld() : m_Bullet((UseBulletFreeLists(), std::make_unique<Bullet>(*this))) {
     m_LayerMasks.fill(0xFFFFFFFFu);
     m_Bullet->filter.world = this;
     m_Bullet->broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&m_Bullet->filter);
