@@ -77,6 +77,10 @@ void BrowserPage::AfterFrame() {
     KeepStored();
 }
 
+bool BrowserPage::HasThreads() {
+    return false;
+}
+
 bool BrowserPage::TakeShown() {
     EmscriptenVisibilityChangeEvent status{};
     const bool visible =
@@ -122,6 +126,10 @@ BrowserPage::~BrowserPage() = default;
 void BrowserPage::Watch(GameSession&) {}
 
 void BrowserPage::AfterFrame() {}
+
+bool BrowserPage::HasThreads() {
+    return true;
+}
 
 bool BrowserPage::TakeShown() {
     return false;

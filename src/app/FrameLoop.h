@@ -26,6 +26,8 @@ public:
     BrowserPage(const BrowserPage&) = delete;
     BrowserPage& operator=(const BrowserPage&) = delete;
 
+    // Whether threads can be started: not in a browser page, where the store writes on the frame loop.
+    static bool HasThreads();
     // Whether the page was shown again since the last call.
     bool TakeShown();
     // The running game, for the page's read-only probe (what the browser test reads).

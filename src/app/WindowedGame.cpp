@@ -134,6 +134,9 @@ public:
           m_Page(m_SessionOptions.dataDir.string(), [this] { PauseForBackground(); }) {
         m_SessionOptions.audioMixer = &m_Mixer;
         m_SessionOptions.haptics = &m_Rumble;
+        if (!BrowserPage::HasThreads()) {
+            m_SessionOptions.writerThread = false;
+        }
         // A person plays: the idle hint is on, unless a script or a replay drives the window.
         m_SessionOptions.playerHints = m_Options.script == nullptr && m_Viewer == nullptr;
         if (m_Options.script != nullptr) {
