@@ -50,10 +50,14 @@ struct ArmyBench {
              "components": [{"type": "Camera"}]},
             {"name": "Spawn", "position": [0, 0, 0]},
             {"name": "Army", "components": [{"type": "PlayerController", "m_PlayerTemplate": "Character",
-              "m_SpawnPoint": "/Spawn", "m_MinDistanceBetweenCharacters": 0.8}]}]})",
+              "m_SpawnPoint": "/Spawn", "m_MinDistanceBetweenCharacters": 0.8, "m_SnakeSizeIncreasePerLvl": 5}]}]})",
                              "Bench.json");
         content.Resolve();
-        settings.SetString("Tarnwick", "{\"m_SnakeCount\":" + std::to_string(characters) + "}");
+        // With the army-size level that makes room for them (five a level above the first five): a stored
+        // army larger than its levels allow is cut down at load.
+        settings.SetString("Tarnwick", "{\"m_SnakeCount\":" + std::to_string(characters) +
+                                           ",\"m_SnakeSizeLvl\":" +
+                                           std::to_string(std::max(0, (characters - 5 + 4) / 5)) + "}");
         services.haptics = &haptics;
         services.audioMixer = &audio;
         services.input = &input;
