@@ -137,13 +137,19 @@ std::filesystem::path ScratchDataDir() {
     }
 }
 
-int RunHeadless(const Flags& flags, const std::filesystem::path& dataDir) {
+// What every run takes from the flags: the content, the data folder, the seed, the developer keys, culling.
+tw::SessionOptions SessionFromFlags(const Flags& flags, const std::filesystem::path& dataDir) {
     tw::SessionOptions options;
     options.contentDir = flags.contentDir;
     options.dataDir = dataDir;
     options.seed = flags.seed;
     options.dev = flags.dev;
     options.viewCulling = !flags.noCulling;
+    return options;
+}
+
+int RunHeadless(const Flags& flags, const std::filesystem::path& dataDir) {
+    tw::SessionOptions options = SessionFromFlags(flags, dataDir);
     if (flags.publisher == "never") {
         options.publisher = tw::SessionOptions::PublisherReadiness::Never;
     } else if (flags.publisher == "missing") {
@@ -322,12 +328,7 @@ int main(int argc, char** argv) {
         if (flags.headless) {
             return RunHeadless(flags, dataDir);
         }
-        tw::SessionOptions options;
-        options.contentDir = flags.contentDir;
-        options.dataDir = dataDir;
-        options.seed = flags.seed;
-        options.dev = flags.dev;
-        options.viewCulling = !flags.noCulling;
+        tw::SessionOptions options = SessionFromFlags(flags, dataDir);
         tw::WindowOptions window;
         window.width = flags.width;
         window.height = flags.height;
