@@ -173,6 +173,7 @@ void PhysicsWorld::ForEachLeaf(const btDbvtVolume& box, std::uint32_t layers, F&
         }
     }
     if ((layers & m_TreeLayers[1]) != 0 && m_Bullet->apart.m_root != nullptr) {
+        SettleApart();
         ForEachLeafUnder(m_Bullet->apart.m_root, box, f);
     }
 }
