@@ -3,6 +3,7 @@
 // The Bullet objects of a PhysicsWorld and the helpers its sources share; for the physics world's own
 // sources.
 
+#include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsInternal.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"

@@ -206,8 +206,11 @@ TEST_F(PhysicsTest, MoversWalkingWhereNothingCanPairWithThemAreStillFoundWhereTh
                    std::to_string(-static_cast<float>(w)) +
                    R"(, 0.02, 0], "components": [{"type": "CharacterMover", "m_Center": [0, 1, 0]}]})";
     }
+    const int player = Layer("Player");
+    ASSERT_GE(player, 0);
+    const std::uint32_t players = 1u << static_cast<unsigned>(player);
     PhysicsScene s(objects + "]}");
-    s.world.SetLayersCollide(Layer("Player"), Layer("Player"), false);
+    s.world.SetLayersCollide(player, player, false);
     const auto walk = [&](int steps) {
         for (int i = 0; i < steps; ++i) {
             for (int w = 0; w < WALKERS; ++w) {
@@ -222,10 +225,10 @@ TEST_F(PhysicsTest, MoversWalkingWhereNothingCanPairWithThemAreStillFoundWhereTh
             const auto& mover = s.Get<CharacterMover>("/Walker" + std::to_string(w));
             const glm::vec3 centre = mover.WorldCenter();
             std::vector<Collider*> found;
-            ASSERT_EQ(s.world.OverlapSphere(centre, 0.05f, Bit("Player"), found), 1);
+            ASSERT_EQ(s.world.OverlapSphere(centre, 0.05f, players, found), 1);
             EXPECT_EQ(found[0], &mover);
             RaycastHit hit;
-            ASSERT_TRUE(s.world.Raycast(centre + glm::vec3(0, 5, 0), {0, -1, 0}, 10.0f, Bit("Player"), hit));
+            ASSERT_TRUE(s.world.Raycast(centre + glm::vec3(0, 5, 0), {0, -1, 0}, 10.0f, players, hit));
             EXPECT_EQ(hit.collider, &mover);
         }
     };
