@@ -492,7 +492,8 @@ TEST(UnreachableAtLaunch, TheProgramHoldsAndLeavesTheSaveAsItWas) {
     EXPECT_EQ(StoreFiles(dir.Path()), before);
     const ProgramRun full = RunGame(launch, [] {
         std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{16 * 1024, 16 * 1024};
+        constexpr rlim_t LIMIT = rlim_t{16} * 1024;
+        const rlimit limit{LIMIT, LIMIT};
         setrlimit(RLIMIT_FSIZE, &limit);
     });
     EXPECT_EQ(full.exitCode, 0) << full.errors;
