@@ -139,7 +139,7 @@ void AutoplayDriver::HoldStill() {
 }
 
 void AutoplayDriver::Press(const std::string& path) {
-    GameObject* object = GetEngine().GetScene().Find(path);
+    GameObject* object = m_Paths.Find(GetEngine().GetScene(), path);
     if (object != nullptr && object->ActiveInHierarchy() && GameScenarioHooks().press) {
         GameScenarioHooks().press(GetEngine(), *object);
     }
@@ -228,7 +228,7 @@ void AutoplayDriver::Observe() {
 bool AutoplayDriver::HandleScreens() {
     const Scene& scene = GetEngine().GetScene();
     auto shown = [&](const char* path) {
-        const GameObject* o = scene.Find(path);
+        const GameObject* o = m_Paths.Find(scene, path);
         return o != nullptr && o->ActiveInHierarchy();
     };
     std::string screen;
@@ -280,9 +280,8 @@ void AutoplayDriver::Fight() {
     const glm::vec3 leader = Leader();
     const EnemyBase* nearest = nullptr;
     float nearestDistance = 0.0f;
-    std::vector<EnemyBase*> enemies;
-    GetEngine().GetScene().FindObjectsOfType(enemies);
-    for (const EnemyBase* enemy : enemies) {
+    GetEngine().GetScene().FindObjectsOfType(m_Enemies);
+    for (const EnemyBase* enemy : m_Enemies) {
         if (enemy->IsDied()) {
             continue;
         }
@@ -301,7 +300,7 @@ void AutoplayDriver::Fight() {
         char text[256];
         std::snprintf(text, sizeof text,
                       "autoplay %.0f s: fighting at (%.1f, %.1f), %d enemies, nearest at (%.1f, %.1f)",
-                      m_Time, leader.x, leader.z, static_cast<int>(enemies.size()),
+                      m_Time, leader.x, leader.z, static_cast<int>(m_Enemies.size()),
                       nearest != nullptr ? nearest->GetTransform().Position().x : 0.0f,
                       nearest != nullptr ? nearest->GetTransform().Position().z : 0.0f);
         LogDebug(text);
@@ -429,7 +428,7 @@ void AutoplayDriver::Carry() {
         }
         return;
     case Errand::Kind::Tap: {
-        const GameObject* button = GetEngine().GetScene().Find(errand.button);
+        const GameObject* button = m_Paths.Find(GetEngine().GetScene(), errand.button);
         const bool shown = button != nullptr && button->ActiveInHierarchy();
         if (shown) {
             Press(errand.button);

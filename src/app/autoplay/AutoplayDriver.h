@@ -5,6 +5,7 @@
 #include "app/autoplay/BattleTally.h"
 #include "app/autoplay/EconomyLog.h"
 #include "app/autoplay/Navigator.h"
+#include "app/autoplay/ScenePaths.h"
 #include "app/session/GameSession.h"
 
 #include <filesystem>
@@ -13,6 +14,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+class EnemyBase;
 
 namespace tw::autoplay {
 
@@ -69,6 +73,8 @@ private:
     std::unique_ptr<GameSession> m_Session;
     std::unique_ptr<AutoplayPolicy> m_Policy;
     AutoplayEyes m_Eyes;
+    ScenePaths m_Paths; // the screens and buttons it taps
+    std::vector<EnemyBase*> m_Enemies;
     Navigator m_Navigator;
     View m_View;
     std::unique_ptr<std::ostream> m_File;

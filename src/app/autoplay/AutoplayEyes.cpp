@@ -246,7 +246,7 @@ void AutoplayEyes::Look(Engine& engine, double time, View& view) {
             view.gate = {true, glm::vec3(c.x, 0.0f, c.z)};
         }
     }
-    if (const GameObject* marker = engine.GetScene().Find("/Tutorial/Marker");
+    if (const GameObject* marker = m_Paths.Find(engine.GetScene(), "/Tutorial/Marker");
         marker != nullptr && marker->ActiveInHierarchy()) {
         const glm::vec3 p = marker->GetTransform().Position();
         view.marker = {true, glm::vec3(p.x, 0.0f, p.z)};

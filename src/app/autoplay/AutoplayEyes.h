@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/autoplay/AutoplayView.h"
+#include "app/autoplay/ScenePaths.h"
 
 #include <string>
 #include <vector>
@@ -39,6 +40,7 @@ private:
     };
     std::vector<Remembered> m_Prices; // one per offer name, the last price read
     bool m_Known[STATION_COUNT] = {false, false, false};
+    ScenePaths m_Paths;
 };
 
 // The centre of an object's trigger or collider if it has one, else its position.

@@ -10,21 +10,13 @@
 #include <map>
 #include <ostream>
 #include <set>
+#include <string_view>
+#include <vector>
 
 namespace tw {
 namespace {
 
 enum CompareMode { EXACT = 0, AT_LEAST = 1, AT_MOST = 2 };
-
-const std::set<std::string, std::less<>> STEP_KINDS = {
-    "joystick", "walk_to", "press",           "wait",           "wait_until", "clock", "app",
-    "dump",     "expect",  "expect_at_least", "expect_at_most", "frames"};
-const std::set<std::string, std::less<>> STEP_OPTIONS = {"seconds", "within", "timeout", "to"};
-const std::map<std::string, std::set<std::string, std::less<>>, std::less<>> STEP_OPTION_KINDS = {
-    {"seconds", {"joystick", "app"}},
-    {"within", {"walk_to"}},
-    {"timeout", {"walk_to", "wait_until"}},
-    {"to", {"dump"}}};
 
 // The ranges numbers in a scenario are checked against before the game starts.
 constexpr double MAX_SECONDS = 86400.0;  // one day of game time per step
@@ -77,6 +69,20 @@ bool Matches(const StateReader::Value& found, const Json& expected, int mode) {
         return true;
     }
     return f == expected;
+}
+
+// "from 0 to 86400": the game seconds a step may take.
+std::string SecondsRange() {
+    return "from 0 to " + std::to_string(static_cast<long>(MAX_SECONDS));
+}
+
+// A number option of a step, or the fallback where the step does not give it.
+double OptionOr(const Json& step, const char* key, double fallback) {
+    return step.contains(key) && step[key].is_number() ? step[key].get<double>() : fallback;
+}
+
+std::string ExpectationsFault(std::string_view kind, const Json& value) {
+    return value.is_object() ? std::string() : std::string(kind) + " takes an object of path: value";
 }
 
 } // namespace
@@ -138,18 +144,260 @@ bool ScenarioRunner::Compare(const Json& expectations, int mode, std::string& fa
     return true;
 }
 
+// The step kinds: each one's key, the options it takes, what its value must be (checked with the whole
+// scenario before the game starts) and what it does. A kind is added here and nowhere else.
+struct ScenarioRunner::StepKind {
+    std::string_view name;
+    std::vector<std::string_view> options;
+    // What is wrong with the kind's value; empty when nothing.
+    std::string (*check)(const Json& value);
+    // Runs a checked step; false with the failure set when it did not pass.
+    bool (*run)(ScenarioRunner& runner, const Json& step, std::ostream& out, std::string& failure);
+};
+
+const std::vector<ScenarioRunner::StepKind>& ScenarioRunner::StepKinds() {
+    static const std::vector<StepKind> kinds = {
+        {"joystick",
+         {"seconds"},
+         [](const Json& value) -> std::string {
+             if (!value.is_array() || value.size() != 2 || !NumberIn(value[0], -1.0, 1.0) ||
+                 !NumberIn(value[1], -1.0, 1.0)) {
+                 return "joystick takes [x, y], each from -1 to 1";
+             }
+             return {};
+         },
+         [](ScenarioRunner& r, const Json& step, std::ostream&, std::string&) {
+             const Json& j = step["joystick"];
+             glm::vec2 v(j[0].get<float>(), j[1].get<float>());
+             if (glm::length(v) > 1.0f) {
+                 v = glm::normalize(v);
+             }
+             r.m_Session->Input().joystick = v;
+             r.Frames(OptionOr(step, "seconds", 0.0));
+             return true;
+         }},
+        {"walk_to",
+         {"within", "timeout"},
+         [](const Json& value) -> std::string {
+             return value.is_string() && !value.get<std::string>().empty() ? ""
+                                                                           : "walk_to takes an object path";
+         },
+         [](ScenarioRunner& r, const Json& step, std::ostream&, std::string& failure) {
+             const std::string path = step["walk_to"].get<std::string>();
+             const double within = OptionOr(step, "within", 1.0);
+             const double timeout = OptionOr(step, "timeout", 60.0);
+             Engine& engine = r.m_Session->GetEngine();
+             if (!GameScenarioHooks().leader) {
+                 failure = "the game has no leader to steer";
+                 return false;
+             }
+             const long maxFrames = std::lround(timeout / r.m_FrameTime);
+             for (long f = 0; f <= maxFrames; ++f) {
+                 GameObject* target = engine.GetScene().Find(path);
+                 GameObject* leader = GameScenarioHooks().leader(engine);
+                 if (target == nullptr) {
+                     failure = "no object " + path;
+                     return false;
+                 }
+                 if (leader == nullptr) {
+                     failure = "the army has no leader";
+                     return false;
+                 }
+                 const glm::vec3 d = target->GetTransform().Position() - leader->GetTransform().Position();
+                 const glm::vec2 flat(d.x, d.z);
+                 if (glm::length(flat) <= within) {
+                     r.m_Session->Input().joystick = glm::vec2(0.0f);
+                     return true;
+                 }
+                 // The joystick steers relative to the camera's yaw.
+                 const float worldYaw = std::atan2(flat.x, flat.y);
+                 const float cameraYaw = GameScenarioHooks().cameraYaw
+                                             ? glm::radians(GameScenarioHooks().cameraYaw(engine))
+                                             : 0.0f;
+                 const float a = worldYaw - cameraYaw;
+                 r.m_Session->Input().joystick = glm::vec2(std::sin(a), std::cos(a));
+                 r.m_Session->Frame(r.m_FrameTime);
+             }
+             r.m_Session->Input().joystick = glm::vec2(0.0f);
+             failure = "the leader did not come within " + FloatText(static_cast<float>(within)) + " of " +
+                       path + " in " + FloatText(static_cast<float>(timeout)) + " s";
+             return false;
+         }},
+        {"press",
+         {},
+         [](const Json& value) -> std::string {
+             return value.is_string() && !value.get<std::string>().empty() ? ""
+                                                                           : "press takes an object path";
+         },
+         [](ScenarioRunner& r, const Json& step, std::ostream&, std::string& failure) {
+             GameObject* object = r.m_Session->GetEngine().GetScene().Find(step["press"].get<std::string>());
+             if (object == nullptr) {
+                 failure = "no object " + step["press"].get<std::string>();
+             } else if (!object->ActiveInHierarchy()) {
+                 failure = "the button " + object->Path() + " is not shown";
+             } else if (!GameScenarioHooks().press ||
+                        !GameScenarioHooks().press(r.m_Session->GetEngine(), *object)) {
+                 failure = object->Path() + " is not a button";
+             }
+             return failure.empty();
+         }},
+        {"wait",
+         {},
+         [](const Json& value) -> std::string {
+             return NumberIn(value, 0.0, MAX_SECONDS) ? "" : "wait takes game seconds " + SecondsRange();
+         },
+         [](ScenarioRunner& r, const Json& step, std::ostream&, std::string&) {
+             r.Frames(step["wait"].get<double>());
+             return true;
+         }},
+        {"wait_until",
+         {"timeout"},
+         [](const Json& value) { return ExpectationsFault("wait_until", value); },
+         [](ScenarioRunner& r, const Json& step, std::ostream&, std::string& failure) {
+             const double timeout = OptionOr(step, "timeout", 60.0);
+             const long maxFrames = std::lround(timeout / r.m_FrameTime);
+             std::string unmet;
+             for (long f = 0; f <= maxFrames; ++f) {
+                 if (r.Compare(step["wait_until"], EXACT, unmet)) {
+                     return true;
+                 }
+                 if (f < maxFrames) {
+                     r.m_Session->Frame(r.m_FrameTime);
+                 }
+             }
+             failure = "timed out after " + FloatText(static_cast<float>(timeout)) + " s: " + unmet;
+             return false;
+         }},
+        {"clock",
+         {},
+         [](const Json& value) -> std::string {
+             if (!NumberIn(value, -MAX_CLOCK_JUMP, MAX_CLOCK_JUMP)) {
+                 return "clock takes seconds to jump (negative: back), at most " +
+                        std::to_string(static_cast<long long>(MAX_CLOCK_JUMP)) + " either way";
+             }
+             return {};
+         },
+         [](ScenarioRunner& r, const Json& step, std::ostream&, std::string&) {
+             r.m_Session->SimulatedClock()->Jump(step["clock"].get<double>());
+             return true;
+         }},
+        {"app",
+         {"seconds"},
+         [](const Json& value) -> std::string {
+             const std::string what = value.is_string() ? value.get<std::string>() : "";
+             if (what != "pause" && what != "resume" && what != "quit" && what != "relaunch") {
+                 return "app takes \"pause\", \"resume\", \"quit\" or \"relaunch\"";
+             }
+             return {};
+         },
+         [](ScenarioRunner& r, const Json& step, std::ostream&, std::string&) {
+             const std::string what = step["app"].get<std::string>();
+             if (what == "pause" || what == "resume") {
+                 r.m_Session->Pause(what == "pause");
+             } else if (what == "quit") {
+                 r.m_Session->Quit();
+                 r.m_Quit = true;
+             } else {
+                 r.m_Session->Relaunch(step.value("seconds", 0.0));
+             }
+             return true;
+         }},
+        {"dump",
+         {"to"},
+         [](const Json& value) -> std::string {
+             if (!value.is_array() ||
+                 !std::all_of(value.begin(), value.end(), [](const Json& p) { return p.is_string(); })) {
+                 return "dump takes an array of state paths";
+             }
+             return {};
+         },
+         [](ScenarioRunner& r, const Json& step, std::ostream& out, std::string& failure) {
+             StateReader reader = r.Reader();
+             Json result = Json::object();
+             for (const Json& p : step["dump"]) {
+                 std::string error;
+                 auto value = reader.Read(p.get<std::string>(), error);
+                 if (!value) {
+                     failure = p.get<std::string>() + ": " + error;
+                     return false;
+                 }
+                 result[p.get<std::string>()] = value->json;
+             }
+             const std::string text = result.dump(2) + "\n";
+             if (!step.contains("to")) {
+                 out << text;
+                 return true;
+             }
+             std::ofstream file(step["to"].get<std::string>(), std::ios::binary | std::ios::trunc);
+             file << text;
+             if (!file) {
+                 failure = "cannot write " + step["to"].get<std::string>();
+                 return false;
+             }
+             return true;
+         }},
+        {"expect",
+         {},
+         [](const Json& value) { return ExpectationsFault("expect", value); },
+         [](ScenarioRunner& r, const Json& step, std::ostream&, std::string& failure) {
+             return r.Compare(step["expect"], EXACT, failure);
+         }},
+        {"expect_at_least",
+         {},
+         [](const Json& value) { return ExpectationsFault("expect_at_least", value); },
+         [](ScenarioRunner& r, const Json& step, std::ostream&, std::string& failure) {
+             return r.Compare(step["expect_at_least"], AT_LEAST, failure);
+         }},
+        {"expect_at_most",
+         {},
+         [](const Json& value) { return ExpectationsFault("expect_at_most", value); },
+         [](ScenarioRunner& r, const Json& step, std::ostream&, std::string& failure) {
+             return r.Compare(step["expect_at_most"], AT_MOST, failure);
+         }},
+        {"frames",
+         {},
+         [](const Json& value) -> std::string {
+             if (!value.is_number_unsigned() || value.get<std::uint64_t>() > MAX_FRAMES) {
+                 return "frames takes a count from 0 to " + std::to_string(MAX_FRAMES);
+             }
+             return {};
+         },
+         [](ScenarioRunner& r, const Json& step, std::ostream&, std::string&) {
+             for (std::uint64_t f = 0; f < step["frames"].get<std::uint64_t>(); ++f) {
+                 r.m_Session->Frame(r.m_FrameTime);
+             }
+             return true;
+         }},
+    };
+    return kinds;
+}
+
+const ScenarioRunner::StepKind* ScenarioRunner::FindStepKind(std::string_view key) {
+    for (const StepKind& kind : StepKinds()) {
+        if (kind.name == key) {
+            return &kind;
+        }
+    }
+    return nullptr;
+}
+
 std::string ScenarioRunner::CheckStep(std::size_t index, const Json& step) const {
     auto problem = [&](const std::string& message) { return Describe(index, step) + ": " + message; };
     if (!step.is_object()) {
         return problem("a step is an object");
     }
+    // Every option any kind takes, in name order: the order their faults are told in.
+    std::set<std::string_view> options;
+    for (const StepKind& kind : StepKinds()) {
+        options.insert(kind.options.begin(), kind.options.end());
+    }
     int kinds = 0;
-    std::string kind;
+    const StepKind* kind = nullptr;
     for (const auto& [key, value] : step.items()) {
-        if (STEP_KINDS.count(key) != 0) {
+        if (const StepKind* named = FindStepKind(key)) {
             ++kinds;
-            kind = key;
-        } else if (STEP_OPTIONS.count(key) == 0) {
+            kind = named;
+        } else if (options.count(key) == 0) {
             return problem("unknown key \"" + key + "\"");
         }
     }
@@ -157,13 +405,14 @@ std::string ScenarioRunner::CheckStep(std::size_t index, const Json& step) const
         return problem("a step has exactly one kind");
     }
     // Each option belongs to the kinds that read it; anywhere else it would be silently ignored.
-    for (const auto& [option, kindsTaking] : STEP_OPTION_KINDS) {
-        if (step.contains(option) && kindsTaking.count(kind) == 0) {
-            return problem(kind + " does not take \"" + option + "\"");
+    for (std::string_view option : options) {
+        if (step.contains(option) &&
+            std::find(kind->options.begin(), kind->options.end(), option) == kind->options.end()) {
+            return problem(std::string(kind->name) + " does not take \"" + std::string(option) + "\"");
         }
     }
-    const std::string seconds = "from 0 to " + std::to_string(static_cast<long>(MAX_SECONDS));
-    if (kind == "app" && step.contains("seconds")) {
+    const std::string seconds = SecondsRange();
+    if (kind->name == std::string_view("app") && step.contains("seconds")) {
         if (step["app"] != "relaunch") {
             return problem("only a relaunch takes \"seconds\" (how long the app stays closed)");
         }
@@ -184,41 +433,8 @@ std::string ScenarioRunner::CheckStep(std::size_t index, const Json& step) const
     if (step.contains("to") && (!step["to"].is_string() || step["to"].get<std::string>().empty())) {
         return problem("to takes a file path");
     }
-    const Json& value = step[kind];
-    if (kind == "joystick") {
-        if (!value.is_array() || value.size() != 2 || !NumberIn(value[0], -1.0, 1.0) ||
-            !NumberIn(value[1], -1.0, 1.0)) {
-            return problem("joystick takes [x, y], each from -1 to 1");
-        }
-    } else if (kind == "frames") {
-        if (!value.is_number_unsigned() || value.get<std::uint64_t>() > MAX_FRAMES) {
-            return problem("frames takes a count from 0 to " + std::to_string(MAX_FRAMES));
-        }
-    } else if (kind == "wait") {
-        if (!NumberIn(value, 0.0, MAX_SECONDS)) {
-            return problem("wait takes game seconds " + seconds);
-        }
-    } else if (kind == "clock") {
-        if (!NumberIn(value, -MAX_CLOCK_JUMP, MAX_CLOCK_JUMP)) {
-            return problem("clock takes seconds to jump (negative: back), at most " +
-                           std::to_string(static_cast<long long>(MAX_CLOCK_JUMP)) + " either way");
-        }
-    } else if (kind == "app") {
-        const std::string what = value.is_string() ? value.get<std::string>() : "";
-        if (what != "pause" && what != "resume" && what != "quit" && what != "relaunch") {
-            return problem("app takes \"pause\", \"resume\", \"quit\" or \"relaunch\"");
-        }
-    } else if (kind == "press" || kind == "walk_to") {
-        if (!value.is_string() || value.get<std::string>().empty()) {
-            return problem(kind + " takes an object path");
-        }
-    } else if (kind == "dump") {
-        if (!value.is_array() ||
-            !std::all_of(value.begin(), value.end(), [](const Json& p) { return p.is_string(); })) {
-            return problem("dump takes an array of state paths");
-        }
-    } else if (!value.is_object()) {
-        return problem(kind + " takes an object of path: value");
+    if (std::string fault = kind->check(step[kind->name]); !fault.empty()) {
+        return problem(fault);
     }
     return {};
 }
@@ -398,186 +614,24 @@ void ScenarioRunner::StartFresh() {
 }
 
 bool ScenarioRunner::RunStep(std::size_t index, const Json& step, std::ostream& out, std::ostream& err) {
-    auto fail = [&](const std::string& message) {
-        err << Describe(index, step) << ": " << message << "\n";
-        return false;
-    };
-    auto number = [&](const char* key, double fallback) {
-        return step.contains(key) && step[key].is_number() ? step[key].get<double>() : fallback;
-    };
+    std::string failure;
     if (!m_Session->IsRunning() && !step.contains("app")) {
-        return fail("the game is not running (quit earlier)");
+        failure = "the game is not running (quit earlier)";
+    } else {
+        // The whole scenario was checked before the game started: each step has exactly one known kind.
+        const StepKind* kind = nullptr;
+        for (const auto& [key, value] : step.items()) {
+            kind = kind != nullptr ? kind : FindStepKind(key);
+        }
+        if (kind != nullptr && kind->run(*this, step, out, failure)) {
+            return true;
+        }
+        if (kind == nullptr) {
+            failure = "unknown step";
+        }
     }
-    if (step.contains("joystick")) {
-        const Json& j = step["joystick"];
-        if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) {
-            return fail("joystick takes [x, y]");
-        }
-        glm::vec2 v(j[0].get<float>(), j[1].get<float>());
-        if (glm::length(v) > 1.0f) {
-            v = glm::normalize(v);
-        }
-        m_Session->Input().joystick = v;
-        Frames(number("seconds", 0.0));
-        return true;
-    }
-    if (step.contains("frames")) {
-        if (!step["frames"].is_number_unsigned()) {
-            return fail("frames takes a count");
-        }
-        for (std::uint64_t f = 0; f < step["frames"].get<std::uint64_t>(); ++f) {
-            m_Session->Frame(m_FrameTime);
-        }
-        return true;
-    }
-    if (step.contains("wait")) {
-        if (!step["wait"].is_number() || step["wait"].get<double>() < 0.0) {
-            return fail("wait takes game seconds");
-        }
-        Frames(step["wait"].get<double>());
-        return true;
-    }
-    if (step.contains("clock")) {
-        if (!step["clock"].is_number()) {
-            return fail("clock takes seconds to jump (negative: back)");
-        }
-        SimulatedWallClock* clock = m_Session->SimulatedClock();
-        clock->Jump(step["clock"].get<double>());
-        return true;
-    }
-    if (step.contains("app")) {
-        const std::string what = step["app"].is_string() ? step["app"].get<std::string>() : "";
-        if (what == "pause" || what == "resume") {
-            m_Session->Pause(what == "pause");
-        } else if (what == "quit") {
-            m_Session->Quit();
-            m_Quit = true;
-        } else if (what == "relaunch") {
-            if (step.contains("seconds") && !step["seconds"].is_number()) {
-                return fail("relaunch takes the seconds the app stays closed");
-            }
-            m_Session->Relaunch(step.value("seconds", 0.0));
-        } else {
-            return fail("app takes \"pause\", \"resume\", \"quit\" or \"relaunch\"");
-        }
-        return true;
-    }
-    if (step.contains("press")) {
-        if (!step["press"].is_string()) {
-            return fail("press takes an object path");
-        }
-        GameObject* object = m_Session->GetEngine().GetScene().Find(step["press"].get<std::string>());
-        if (object == nullptr) {
-            return fail("no object " + step["press"].get<std::string>());
-        }
-        if (!object->ActiveInHierarchy()) {
-            return fail("the button " + object->Path() + " is not shown");
-        }
-        if (!GameScenarioHooks().press || !GameScenarioHooks().press(m_Session->GetEngine(), *object)) {
-            return fail(object->Path() + " is not a button");
-        }
-        return true;
-    }
-    if (step.contains("walk_to")) {
-        if (!step["walk_to"].is_string()) {
-            return fail("walk_to takes an object path");
-        }
-        const std::string path = step["walk_to"].get<std::string>();
-        const double within = number("within", 1.0);
-        const double timeout = number("timeout", 60.0);
-        Engine& engine = m_Session->GetEngine();
-        if (!GameScenarioHooks().leader) {
-            return fail("the game has no leader to steer");
-        }
-        const long maxFrames = std::lround(timeout / m_FrameTime);
-        for (long f = 0; f <= maxFrames; ++f) {
-            GameObject* target = engine.GetScene().Find(path);
-            GameObject* leader = GameScenarioHooks().leader(engine);
-            if (target == nullptr) {
-                return fail("no object " + path);
-            }
-            if (leader == nullptr) {
-                return fail("the army has no leader");
-            }
-            const glm::vec3 d = target->GetTransform().Position() - leader->GetTransform().Position();
-            const glm::vec2 flat(d.x, d.z);
-            if (glm::length(flat) <= within) {
-                m_Session->Input().joystick = glm::vec2(0.0f);
-                return true;
-            }
-            // The joystick steers relative to the camera's yaw.
-            const float worldYaw = std::atan2(flat.x, flat.y);
-            const float cameraYaw =
-                GameScenarioHooks().cameraYaw ? glm::radians(GameScenarioHooks().cameraYaw(engine)) : 0.0f;
-            const float a = worldYaw - cameraYaw;
-            m_Session->Input().joystick = glm::vec2(std::sin(a), std::cos(a));
-            m_Session->Frame(m_FrameTime);
-        }
-        m_Session->Input().joystick = glm::vec2(0.0f);
-        return fail("the leader did not come within " + FloatText(static_cast<float>(within)) + " of " +
-                    path + " in " + FloatText(static_cast<float>(timeout)) + " s");
-    }
-    if (step.contains("wait_until")) {
-        const double timeout = number("timeout", 60.0);
-        const long maxFrames = std::lround(timeout / m_FrameTime);
-        std::string failure;
-        for (long f = 0; f <= maxFrames; ++f) {
-            if (Compare(step["wait_until"], EXACT, failure)) {
-                return true;
-            }
-            if (f < maxFrames) {
-                m_Session->Frame(m_FrameTime);
-            }
-        }
-        return fail("timed out after " + FloatText(static_cast<float>(timeout)) + " s: " + failure);
-    }
-    if (step.contains("expect") || step.contains("expect_at_least") || step.contains("expect_at_most")) {
-        const int mode = step.contains("expect")            ? EXACT
-                         : step.contains("expect_at_least") ? AT_LEAST
-                                                            : AT_MOST;
-        const Json& e = step.contains("expect")            ? step["expect"]
-                        : step.contains("expect_at_least") ? step["expect_at_least"]
-                                                           : step["expect_at_most"];
-        std::string failure;
-        if (!Compare(e, mode, failure)) {
-            return fail(failure);
-        }
-        return true;
-    }
-    if (step.contains("dump")) {
-        const Json& paths = step["dump"];
-        if (!paths.is_array()) {
-            return fail("dump takes an array of state paths");
-        }
-        StateReader reader = Reader();
-        Json result = Json::object();
-        for (const Json& p : paths) {
-            if (!p.is_string()) {
-                return fail("dump takes an array of state paths");
-            }
-            std::string error;
-            auto value = reader.Read(p.get<std::string>(), error);
-            if (!value) {
-                return fail(p.get<std::string>() + ": " + error);
-            }
-            result[p.get<std::string>()] = value->json;
-        }
-        const std::string text = result.dump(2) + "\n";
-        if (step.contains("to")) {
-            if (!step["to"].is_string()) {
-                return fail("to takes a file path");
-            }
-            std::ofstream file(step["to"].get<std::string>(), std::ios::binary | std::ios::trunc);
-            file << text;
-            if (!file) {
-                return fail("cannot write " + step["to"].get<std::string>());
-            }
-        } else {
-            out << text;
-        }
-        return true;
-    }
-    return fail("unknown step");
+    err << Describe(index, step) << ": " << failure << "\n";
+    return false;
 }
 
 } // namespace tw

@@ -6,6 +6,8 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace tw {
 
@@ -31,6 +33,10 @@ public:
     int Run(std::ostream& out, std::ostream& err);
 
 private:
+    struct StepKind;
+    static const std::vector<StepKind>& StepKinds();
+    static const StepKind* FindStepKind(std::string_view key);
+
     // What is wrong with the scenario file, checked whole before the game starts; empty when nothing.
     std::string Check();
     void StartFresh();

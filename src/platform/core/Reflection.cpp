@@ -2,6 +2,7 @@
 
 #include "platform/core/Content.h"
 #include "platform/core/Transform.h"
+#include "platform/text/NumberText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -42,19 +43,6 @@ std::string FormatDataError(const std::string& file, const std::string& path, co
         text += ": field " + field;
     }
     return text + ": " + message;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 } // namespace

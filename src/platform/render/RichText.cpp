@@ -1,5 +1,7 @@
 #include "platform/render/RichText.h"
 
+#include "platform/text/NumberText.h"
+
 #include <array>
 #include <cctype>
 #include <cstddef>
@@ -26,27 +28,14 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 std::optional<glm::vec4> ParseHexColor(std::string_view hex) {
     if (hex.size() != 6 && hex.size() != 8) {
         return std::nullopt;
     }
     glm::vec4 color(1.0f);
     for (std::size_t channel = 0; channel * 2 < hex.size(); ++channel) {
-        const int high = HexValue(hex[channel * 2]);
-        const int low = HexValue(hex[channel * 2 + 1]);
+        const int high = HexDigit(hex[channel * 2]);
+        const int low = HexDigit(hex[channel * 2 + 1]);
         if (high < 0 || low < 0) {
             return std::nullopt;
         }

@@ -19,4 +19,7 @@ template <std::integral T> std::string FormatFixed(T value, int decimals) {
     return FormatFixed(static_cast<double>(value), decimals);
 }
 
+// The value of one hexadecimal digit (0-9, a-f, A-F), or -1 for any other character.
+int HexDigit(char c);
+
 } // namespace tw

@@ -15,8 +15,6 @@
 #include "support/TestEngine.h"
 
 #include <cstddef>
-#include <cstdlib>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <stdexcept>
@@ -117,26 +115,6 @@ inline std::string Record(int snakes, int sizeLvl = 0, int mergeLvl = 0, int res
            std::to_string(resources) + R"(,"m_SnakeSizeLvl":)" + std::to_string(sizeLvl) +
            R"(,"m_MergeLvl":)" + std::to_string(mergeLvl) + R"(,"m_TempResources":)" +
            std::to_string(tempResources) + "}";
-}
-
-// Boots the game's own content (TW_SOURCE_DIR/content) with physics and animation, as the program does,
-// checking every animator first. Frames are the caller's to run.
-inline tw::Engine& BootGameContent(tw::test::TestEngine& t, tw::AnimatorControllerLibrary& library,
-                                   tw::AnimationSystem& animation, tw::PhysicsWorld& physics) {
-    RegisterTypes();
-    const char* source = std::getenv("TW_SOURCE_DIR");
-    if (source == nullptr) {
-        throw std::runtime_error("TW_SOURCE_DIR names the source root");
-    }
-    t.Content().LoadDirectory(std::filesystem::path(source) / "content");
-    library.Load(t.Content());
-    tw::AnimationSystem(library).Validate(t.Content());
-    physics.ConfigureFromManifest(t.Content().Manifest(), t.Content().Layers());
-    tw::Engine& engine = t.Create();
-    engine.AddSystem(physics);
-    engine.AddSystem(animation);
-    t.Start();
-    return engine;
 }
 
 // A headless engine with physics and animation running an army fixture scene.

@@ -4,6 +4,7 @@
 #include "game/GameContentChecks.h"
 #include "platform/core/Content.h"
 #include "platform/core/Reflection.h"
+#include "support/ShippedGame.h"
 #include "support/TestEngine.h"
 
 #include <algorithm>
@@ -17,8 +18,7 @@
 namespace {
 
 std::vector<std::string> ShippedTags() {
-    const std::filesystem::path manifest =
-        std::filesystem::path(std::getenv("TW_SOURCE_DIR")) / "content" / "game.json";
+    const std::filesystem::path manifest = tw::test::ShippedContentDir() / "game.json";
     return tw::ContentLibrary::ParseFile(manifest, manifest.string())
         .at("tags")
         .get<std::vector<std::string>>();

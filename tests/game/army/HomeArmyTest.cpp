@@ -2,6 +2,7 @@
 #include "game/core/GameProps.h"
 #include "platform/animation/AnimatorController.h"
 #include "platform/graphics/GraphicsComponents.h"
+#include "support/ShippedGame.h"
 
 #include <algorithm>
 #include <glm/geometric.hpp>
@@ -13,10 +14,10 @@
 namespace {
 
 // The game's own content: the home scene with the army, the character template and its controller.
-class HomeArmy : public ::testing::Test {
+class HomeArmy : public tw::test::ShippedGameTest {
 protected:
     void SetUp() override {
-        army_test::BootGameContent(t, library, animation, physics);
+        Boot(tw::test::ShippedSystems::PhysicsAndAnimation);
         t.Step(6);
         ASSERT_TRUE(PlayerController::instance);
     }
@@ -50,11 +51,6 @@ protected:
         std::sort(kinds.begin(), kinds.end());
         return kinds;
     }
-
-    tw::AnimatorControllerLibrary library;
-    tw::AnimationSystem animation{library};
-    tw::PhysicsWorld physics;
-    tw::test::TestEngine t;
 };
 
 TEST_F(HomeArmy, ANewGameStandsFiveOnTheGroundBehindTheSpawnPoint) {

@@ -9,6 +9,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/Transform.h"
 #include "platform/graphics/GraphicsComponents.h"
+#include "support/ShippedGame.h"
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -19,17 +20,12 @@ namespace {
 using battle_test::Must;
 
 // The game's own content: what tells a player in a battle where to go.
-class BattleCues : public ::testing::Test {
+class BattleCues : public tw::test::ShippedGameTest {
 protected:
     void SetUp() override {
-        army_test::BootGameContent(t, library, animation, physics);
+        Boot(tw::test::ShippedSystems::PhysicsAndAnimation);
         t.Step(2);
     }
-
-    tw::AnimatorControllerLibrary library;
-    tw::AnimationSystem animation{library};
-    tw::PhysicsWorld physics;
-    tw::test::TestEngine t;
 };
 
 // A recruit leaves the cannon pitched along the barrel and lies flat while it flies. Once it has landed it

@@ -10,6 +10,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/Transform.h"
 #include "platform/graphics/GraphicsComponents.h"
+#include "support/ShippedGame.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -22,10 +23,10 @@ namespace {
 using battle_test::Must;
 
 // The game's own content: the battle field, its battles and the enemies.
-class BattleField : public ::testing::Test {
+class BattleField : public tw::test::ShippedGameTest {
 protected:
     void SetUp() override {
-        army_test::BootGameContent(t, library, animation, physics);
+        Boot(tw::test::ShippedSystems::PhysicsAndAnimation);
         t.Step(2);
         ASSERT_TRUE(WaveController::m_Instance);
     }
@@ -55,11 +56,6 @@ protected:
         a.groups = static_cast<int>(battle.m_SpawnableGroups.size());
         return a;
     }
-
-    tw::AnimatorControllerLibrary library;
-    tw::AnimationSystem animation{library};
-    tw::PhysicsWorld physics;
-    tw::test::TestEngine t;
 };
 
 TEST_F(BattleField, TenBattlesRiseInDifficultyAndReward) {

@@ -6,6 +6,7 @@
 #include "game/battle/WaveFixture.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Transform.h"
+#include "support/ShippedGame.h"
 
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
@@ -18,10 +19,10 @@ using battle_test::Must;
 
 // The game's own content: the battle field, the home's front fence and gate, the watchtowers and the main
 // base, with every prop where the scene puts it.
-class EnemyPaths : public ::testing::Test {
+class EnemyPaths : public tw::test::ShippedGameTest {
 protected:
     void SetUp() override {
-        army_test::BootGameContent(t, library, animation, physics);
+        Boot(tw::test::ShippedSystems::PhysicsAndAnimation);
         t.Step(2);
         ASSERT_TRUE(WaveController::m_Instance);
         ASSERT_TRUE(BuildingsManager::instance);
@@ -36,11 +37,6 @@ protected:
         double longestHeld = 0.0;
         bool arrived = false;
     };
-
-    tw::AnimatorControllerLibrary library;
-    tw::AnimationSystem animation{library};
-    tw::PhysicsWorld physics;
-    tw::test::TestEngine t;
 };
 
 float GroundDistance(glm::vec3 a, glm::vec3 b) {

@@ -5,6 +5,7 @@
 #include "game/battle/ProjectileController.h"
 #include "game/core/GameManager.h"
 #include "platform/physics/Collider.h"
+#include "support/ShippedGame.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -12,19 +13,14 @@
 namespace {
 
 // The game's own content: the gate, the cannons and the watchtowers of the home scene, and the projectiles.
-class HomeBattle : public ::testing::Test {
+class HomeBattle : public tw::test::ShippedGameTest {
 protected:
     void SetUp() override {
-        army_test::BootGameContent(t, library, animation, physics);
+        Boot(tw::test::ShippedSystems::PhysicsAndAnimation);
         t.Step(3);
         ASSERT_TRUE(GameManager::instance);
     }
     std::string LayerOf(const tw::GameObject& o) { return t.GetEngine().Layers().LayerToName(o.Layer()); }
-
-    tw::AnimatorControllerLibrary library;
-    tw::AnimationSystem animation{library};
-    tw::PhysicsWorld physics;
-    tw::test::TestEngine t;
 };
 
 TEST_F(HomeBattle, TheGateIsShutOnItsLineWithItsTriggerAcrossIt) {

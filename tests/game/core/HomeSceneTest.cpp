@@ -1,39 +1,28 @@
-#include "CoreFixture.h"
 #include "game/core/GameManager.h"
 #include "game/core/PlayerData.h"
 #include "platform/graphics/GraphicsComponents.h"
+#include "support/ShippedGame.h"
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
 #include <gtest/gtest.h>
 
 namespace {
 
-class HomeScene : public ::testing::Test {
+class HomeScene : public tw::test::ShippedGameTest {
 protected:
     void SetUp() override {
-        core_test::RegisterTypes();
-        const char* source = std::getenv("TW_SOURCE_DIR");
-        ASSERT_NE(source, nullptr) << "TW_SOURCE_DIR names the source root";
-        t.Content().LoadDirectory(std::filesystem::path(source) / "content");
-        t.Start();
+        Boot(tw::test::ShippedSystems::None);
         t.Step(2);
         ASSERT_TRUE(GameManager::instance);
-    }
-    tw::GameObject& Find(const char* path) {
-        tw::GameObject* object = t.GetScene().Find(path);
-        EXPECT_NE(object, nullptr) << path;
-        return *object;
     }
     bool Draws(const tw::GameObject& object) {
         std::vector<tw::MeshRenderer*> meshes;
         object.GetComponentsInChildren(meshes);
         return !meshes.empty();
     }
-    tw::test::TestEngine t;
 };
 
 TEST_F(HomeScene, NewGameLaysOutSeventyPlotsWithPlotZeroForSale) {

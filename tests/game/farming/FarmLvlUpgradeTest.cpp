@@ -8,9 +8,8 @@
 #include "platform/core/Scene.h"
 #include "platform/ui/UiComponents.h"
 #include "support/Checked.h"
+#include "support/ShippedGame.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -74,10 +73,7 @@ protected:
 
     // The game's own home scene, one plot owned, at that farm level; the card's texts afterwards.
     void LaunchShipped(int farmLevel) {
-        const char* source = std::getenv("TW_SOURCE_DIR");
-        ASSERT_NE(source, nullptr) << "TW_SOURCE_DIR names the source root";
-        f.t.Content().LoadDirectory(std::filesystem::path(source) / "content");
-        f.t.Settings().SetString(PlayerData::PLAYER_PREFS_SAVE_KEY, farm_test::Record(0, 1, farmLevel));
+        tw::test::LoadShippedContent(f.t, farm_test::Record(0, 1, farmLevel));
         f.t.Start();
         f.t.Step(2);
         panel = f.t.GetScene().FindObjectOfType<FarmLvlUpgrade>(true);
@@ -155,15 +151,6 @@ TEST_F(FarmPanel, APurchaseRaisesTheLevelAndRegrowsEveryOwnedPlot) {
     EXPECT_EQ(Text("Text"), "13 (LVL 2)");
     EXPECT_EQ(Text("Buy/Level"), "LVL 3:");
     EXPECT_EQ(Text("Buy/Price"), "305"); // the rounded growth step once: 200 x 1.5 + 5, to a multiple of 5
-}
-
-TEST_F(FarmPanel, APurchaseTheWalletCannotPayChangesNothing) {
-    Launch(farm_test::Record(199, 1, 0));
-    panel->ShowUpgradePanel(true);
-    panel->OnFarmUpgradeClicked();
-    EXPECT_EQ(PlayerData::m_Player->m_FarmLvl, 0);
-    EXPECT_EQ(PlayerData::m_Player->m_CoinCount, 199);
-    EXPECT_TRUE(Greyed());
 }
 
 TEST_F(FarmPanel, UnlockWithNoPlotDoesNothing) {

@@ -7,10 +7,10 @@
 #include "platform/core/Scene.h"
 #include "platform/graphics/GraphicsComponents.h"
 #include "platform/physics/BoxCollider.h"
+#include "support/ShippedGame.h"
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -19,18 +19,10 @@
 namespace {
 
 // The game's own content, booted with a save that owns two plots.
-class HomeFarm : public ::testing::Test {
+class HomeFarm : public tw::test::ShippedGameTest {
 protected:
     void SetUp() override {
-        farm_test::RegisterTypes();
-        const char* source = std::getenv("TW_SOURCE_DIR");
-        ASSERT_NE(source, nullptr) << "TW_SOURCE_DIR names the source root";
-        const std::filesystem::path content = std::filesystem::path(source) / "content";
-        t.Content().LoadDirectory(content);
-        library.LoadDirectory(content / "animators");
-        t.Settings().SetString(PlayerData::PLAYER_PREFS_SAVE_KEY, farm_test::Record(0, 2));
-        t.Create().AddSystem(animation);
-        t.Start();
+        Boot(tw::test::ShippedSystems::Animation, farm_test::Record(0, 2));
         t.StepSeconds(1.0);
         ASSERT_TRUE(GameManager::instance);
     }
@@ -47,10 +39,6 @@ protected:
         }
         return true;
     }
-
-    tw::AnimatorControllerLibrary library;
-    tw::AnimationSystem animation{library};
-    tw::test::TestEngine t;
 };
 
 TEST_F(HomeFarm, EveryTierHasItsOwnPlantThatGrowsIsHarvestedAndTakesHits) {

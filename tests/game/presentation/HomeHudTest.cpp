@@ -10,20 +10,15 @@
 #include "platform/graphics/GraphicsComponents.h"
 #include "platform/ui/UiComponents.h"
 #include "support/Checked.h"
+#include "support/ShippedGame.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::filesystem::path ContentDir() {
-    const char* source = std::getenv("TW_SOURCE_DIR");
-    return std::filesystem::path(source != nullptr ? source : ".") / "content";
-}
 
 // The rectangle an object is drawn in on a 540x960 screen, in design pixels.
 tw::UiRect Placed(const tw::GameObject& object) {
@@ -37,24 +32,13 @@ tw::UiRect Placed(const tw::GameObject& object) {
     return rect != nullptr ? rect->Place(outer) : outer;
 }
 
-class HomeHud : public ::testing::Test {
+class HomeHud : public tw::test::ShippedGameTest {
 protected:
     void SetUp() override {
-        presentation_test::RegisterTypes();
-        ASSERT_NE(std::getenv("TW_SOURCE_DIR"), nullptr) << "TW_SOURCE_DIR names the source root";
-        t.Content().LoadDirectory(ContentDir());
-        t.Start();
+        Boot(tw::test::ShippedSystems::None);
         t.Step(2);
         ASSERT_TRUE(GameUIController::instance);
     }
-    tw::GameObject& Find(const char* path) {
-        tw::GameObject* object = t.GetScene().Find(path);
-        EXPECT_NE(object, nullptr) << path;
-        return *object;
-    }
-    template <class T> std::vector<T*> All() { return t.GetScene().FindObjectsOfType<T>(true); }
-
-    tw::test::TestEngine t;
 };
 
 TEST_F(HomeHud, EveryButtonCallsAHandlerOfItsTarget) {
@@ -87,7 +71,8 @@ TEST_F(HomeHud, NoTextUnderTwelvePixels) {
     for (const tw::UIText* text : All<tw::UIText>()) {
         texts.push_back(text);
     }
-    for (const auto& entry : std::filesystem::directory_iterator(ContentDir() / "templates")) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(tw::test::ShippedContentDir() / "templates")) {
         const std::string name = entry.path().stem().string();
         if (name.rfind("UI", 0) != 0) {
             continue;

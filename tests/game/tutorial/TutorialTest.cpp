@@ -19,6 +19,7 @@
 #include "support/CapturedLog.h"
 #include "support/CaseName.h"
 #include "support/Checked.h"
+#include "support/ShippedGame.h"
 
 #include <climits>
 #include <glm/geometric.hpp>
@@ -37,7 +38,7 @@ struct Warnings : tw::test::CapturedLog {
 
 // The game's own home scene, headless, with physics and animation, on stored settings of the test's
 // choosing.
-class Tutorial : public ::testing::Test {
+class Tutorial : public tw::test::ShippedGameTest {
 protected:
     void Launch(std::optional<int> storedStep = std::nullopt, const std::string& record = "") {
         if (storedStep) {
@@ -46,7 +47,7 @@ protected:
         if (!record.empty()) {
             t.Settings().SetString(PlayerData::PLAYER_PREFS_SAVE_KEY, record);
         }
-        army_test::BootGameContent(t, library, animation, physics);
+        Boot(tw::test::ShippedSystems::PhysicsAndAnimation);
         t.Step(2);
     }
     // A new launch on the same stored settings, as when the player reopens the app.
@@ -91,11 +92,6 @@ protected:
     }
     bool LeaderArrowShown() { return Leader().m_TutorialArrow->ActiveSelf(); }
     int Stored() { return t.Settings().GetInt(KEY, -100); }
-
-    tw::AnimatorControllerLibrary library;
-    tw::AnimationSystem animation{library};
-    tw::PhysicsWorld physics;
-    tw::test::TestEngine t;
 };
 
 constexpr glm::vec3 MARKER_OFFSET{0.0f, 3.8f, 0.0f};
@@ -397,7 +393,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TutorialContent, TheGamesOwnStepsPassTheCheck) {
     army_test::RegisterTypes();
     tw::test::TestEngine t;
-    t.Content().LoadDirectory(std::filesystem::path(std::getenv("TW_SOURCE_DIR")) / "content");
+    t.Content().LoadDirectory(tw::test::ShippedContentDir());
     EXPECT_NO_THROW(ValidateGameContent(t.Content()));
 }
 

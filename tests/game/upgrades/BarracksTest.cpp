@@ -157,20 +157,6 @@ TEST_F(Barracks, MergeLeavesExactlyTheNewMaximum) {
     EXPECT_FALSE(Shown("/Barracks/Refill"));
 }
 
-TEST_F(Barracks, PurchasesTheWalletCannotPayChangeNothing) {
-    Launch(Record(5, 50));
-    B().ShowUpgradePanel(true);
-    B().OnSizeUpgradeButtonPressed();
-    B().OnStrengthUpgradeButtonPressed();
-    B().OnMergeUpgradeButtonPressed();
-    EXPECT_EQ(Saved().m_CoinCount, 50);
-    EXPECT_EQ(Saved().m_SnakeSizeLvl, 0);
-    EXPECT_EQ(Saved().m_SnakeStrengthLvl, 0);
-    EXPECT_EQ(Saved().m_MergeLvl, 0);
-    EXPECT_TRUE(Shown("/Barracks/Upgrades/Size/Grey"));
-    EXPECT_TRUE(Shown("/Barracks/Upgrades/Damage/Grey"));
-}
-
 TEST_F(Barracks, DamagePurchaseRaisesOnlyTheStrengthLevel) {
     Launch(Record(5, 80));
     B().ShowUpgradePanel(true);

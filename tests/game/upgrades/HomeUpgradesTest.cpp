@@ -5,50 +5,37 @@
 #include "game/core/PlayerData.h"
 #include "game/farming/FarmAreaController.h"
 #include "game/farming/FarmController.h"
+#include "game/farming/FarmLvlUpgrade.h"
 #include "game/farming/MainBaseController.h"
 #include "game/farming/MaterialPickupObject.h"
 #include "game/farming/WoodPickupObject.h"
 #include "game/presentation/GameUIController.h"
 #include "game/upgrades/ArmyBarracksController.h"
+#include "game/upgrades/Btn_Upgrade.h"
 #include "game/upgrades/MainBaseUpgrade.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/text/NumberText.h"
 #include "support/Checked.h"
+#include "support/ShippedGame.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 
 namespace {
 
-std::filesystem::path ContentDir() {
-    const char* source = std::getenv("TW_SOURCE_DIR");
-    return std::filesystem::path(source != nullptr ? source : ".") / "content";
-}
-
 // The real home scene with a stored record.
-class HomeUpgrades : public ::testing::Test {
+class HomeUpgrades : public tw::test::ShippedGameTest {
 protected:
     void Launch(const std::string& record) {
-        army_test::RegisterTypes();
-        ASSERT_NE(std::getenv("TW_SOURCE_DIR"), nullptr) << "TW_SOURCE_DIR names the source root";
-        t.Content().LoadDirectory(ContentDir());
-        t.Settings().SetString(PlayerData::PLAYER_PREFS_SAVE_KEY, record);
-        t.Start();
+        Boot(tw::test::ShippedSystems::None, record);
         t.Step(2);
         ASSERT_TRUE(GameUIController::instance);
         ASSERT_TRUE(ArmyBarracksController::m_Instance);
     }
-    tw::GameObject& Find(const std::string& path) {
-        tw::GameObject* object = t.GetScene().Find(path);
-        EXPECT_NE(object, nullptr) << path;
-        return *object;
-    }
-    bool Shown(const std::string& path) { return Find(path).ActiveInHierarchy(); }
     std::string Text(const std::string& path) {
         return tw::test::Must(Find(path).GetComponent<tw::UIText>(), path).m_Text;
     }
@@ -94,8 +81,6 @@ protected:
         EXPECT_GT(next, now) << "a capacity purchase gives more";
     }
     static constexpr const char* BASE_CARD_PATH = "/UpgradesCanvas/MainBaseCard";
-
-    tw::test::TestEngine t;
 };
 
 constexpr const char* CARD = "/UpgradesCanvas/BarracksCard";
@@ -223,18 +208,6 @@ TEST_F(HomeUpgrades, ProductionKeepsThePeriodAndCapacityRestartsItKeepingTheGath
     EXPECT_EQ(Text(std::string(BASE_CARD) + "/CapacityRow/Buy/Level"), "LVL 3:");
 }
 
-TEST_F(HomeUpgrades, MainBasePurchasesTheWalletCannotPayChangeNothing) {
-    Launch(R"({"m_SnakeCount":5,"m_CoinCount":10})");
-    MainBaseUpgrade& panel = *GameUIController::instance->m_MainBaseUpgrade;
-    panel.ShowUpgradePanel(true);
-    panel.OnBaseUpgradeClicked();
-    panel.OnCapacityUpgradeClicked();
-    EXPECT_EQ(PlayerData::m_Player->m_CoinCount, 10);
-    EXPECT_EQ(PlayerData::m_Player->m_MainBaseUpgradeLvl, 0);
-    EXPECT_EQ(PlayerData::m_Player->m_MainBaseCapacityLvl, 0);
-    EXPECT_TRUE(Shown(std::string(BASE_CARD) + "/CapacityRow/Buy/Grey"));
-}
-
 } // namespace
 
 namespace {
@@ -275,5 +248,95 @@ TEST_F(HomeUpgrades, EscapeClosesWhicheverUpgradeCardIsOpen) {
     escape();
     EXPECT_FALSE(Shown("/UpgradesCanvas/FarmCard"));
 }
+
+} // namespace
+
+namespace {
+
+// Every purchase of the three panels, one coin short of its price: the wallet cannot pay it, so the
+// record stays as it was in every member and the button stays greyed.
+struct UnpaidPurchase {
+    const char* name;
+    const char* record; // the stored record; the coins are set to one short of the price once booted
+    void (*open)(GameUIController& ui);
+    int (*price)(GameUIController& ui);
+    void (*press)(GameUIController& ui);
+    const char* button; // the buy button whose grey panel shows; null when the row is not offered
+};
+
+void PrintTo(const UnpaidPurchase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+ArmyBarracksController& Barracks(GameUIController& ui) {
+    return tw::test::Must(ui.m_BarracksUpgrade.Get(), "the barracks");
+}
+MainBaseController& Base() {
+    return tw::test::Must(MainBaseController::instance.Get(), "the main base");
+}
+MainBaseUpgrade& BasePanel(GameUIController& ui) {
+    return tw::test::Must(ui.m_MainBaseUpgrade.Get(), "the main base panel");
+}
+FarmLvlUpgrade& FarmPanel(GameUIController& ui) {
+    return tw::test::Must(ui.m_FarmLvlUpgrade.Get(), "the farm panel");
+}
+
+const UnpaidPurchase UNPAID_PURCHASES[] = {
+    {"ArmySize", R"({"m_SnakeCount":5})", [](GameUIController& ui) { ui.ShowBarrackUpgrades(true); },
+     [](GameUIController& ui) { return Barracks(ui).GetNextSnakeSizeCost(); },
+     [](GameUIController& ui) { Barracks(ui).OnSizeUpgradeButtonPressed(); },
+     "/UpgradesCanvas/BarracksCard/SizeRow/Buy"},
+    {"Damage", R"({"m_SnakeCount":5})", [](GameUIController& ui) { ui.ShowBarrackUpgrades(true); },
+     [](GameUIController& ui) { return Barracks(ui).GetNextSnakeStrengthCost(); },
+     [](GameUIController& ui) { Barracks(ui).OnStrengthUpgradeButtonPressed(); },
+     "/UpgradesCanvas/BarracksCard/DamageRow/Buy"},
+    // Below the merge size the merge row is not offered; a press that reaches it anyway costs what the next
+    // army size costs.
+    {"Merge", R"({"m_SnakeCount":5})", [](GameUIController& ui) { ui.ShowBarrackUpgrades(true); },
+     [](GameUIController& ui) { return Barracks(ui).GetNextSnakeSizeCost(); },
+     [](GameUIController& ui) { Barracks(ui).OnMergeUpgradeButtonPressed(); }, nullptr},
+    {"RefillOne", R"({"m_SnakeCount":2})", [](GameUIController& ui) { ui.ShowBarrackUpgrades(true); },
+     [](GameUIController& ui) { return Barracks(ui).m_SnakeRefillPricePerCharacter; },
+     [](GameUIController& ui) { Barracks(ui).OnRefillButtonPressed(); },
+     "/UpgradesCanvas/RefillCard/RefillRow/Buy"},
+    {"MainBaseProduction", R"({"m_SnakeCount":5})",
+     [](GameUIController& ui) { ui.ShowMainBaseUpgrades(true); },
+     [](GameUIController&) { return Base().GetNextBaseCost(); },
+     [](GameUIController& ui) { BasePanel(ui).OnBaseUpgradeClicked(); },
+     "/UpgradesCanvas/MainBaseCard/ProductionRow/Buy"},
+    {"MainBaseCapacity", R"({"m_SnakeCount":5})", [](GameUIController& ui) { ui.ShowMainBaseUpgrades(true); },
+     [](GameUIController&) { return Base().GetNextCapacityCost(); },
+     [](GameUIController& ui) { BasePanel(ui).OnCapacityUpgradeClicked(); },
+     "/UpgradesCanvas/MainBaseCard/CapacityRow/Buy"},
+    {"FarmLevel", R"({"m_SnakeCount":5,"m_FarmSize":1})",
+     [](GameUIController& ui) { ui.ShowFarmAreaUpgrade(true); },
+     [](GameUIController& ui) { return FarmPanel(ui).GetNextLevelPrice(); },
+     [](GameUIController& ui) { FarmPanel(ui).OnFarmUpgradeClicked(); },
+     "/UpgradesCanvas/FarmCard/LevelRow/Buy"},
+};
+
+class PurchaseRefused : public HomeUpgrades, public ::testing::WithParamInterface<UnpaidPurchase> {};
+
+TEST_P(PurchaseRefused, OneCoinShortChangesNothingAndLeavesTheButtonGreyed) {
+    const UnpaidPurchase& purchase = GetParam();
+    Launch(purchase.record);
+    GameUIController& ui = *GameUIController::instance;
+    const int price = purchase.price(ui);
+    ASSERT_GT(price, 0) << purchase.name;
+    PlayerData::m_Player->m_CoinCount = price - 1;
+    purchase.open(ui);
+    const Player before = *PlayerData::m_Player;
+    purchase.press(ui);
+    EXPECT_EQ(*PlayerData::m_Player, before)
+        << "before " << PlayerData::ToJson(before) << ", after " << PlayerData::ToJson(*PlayerData::m_Player);
+    if (purchase.button != nullptr) {
+        const Btn_Upgrade& button =
+            tw::test::Must(Find(purchase.button).GetComponent<Btn_Upgrade>(), "button");
+        EXPECT_TRUE(tw::test::Must(button.m_GreyPanel.Get(), "grey panel").ActiveSelf()) << purchase.button;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPanel, PurchaseRefused, ::testing::ValuesIn(UNPAID_PURCHASES),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace

@@ -10,10 +10,10 @@
 #include "platform/ui/UiComponents.h"
 #include "support/CaseName.h"
 #include "support/Checked.h"
+#include "support/ShippedGame.h"
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
@@ -47,16 +47,10 @@ double Bonus(const std::string& text) {
 }
 
 // The real home scene, one plot owned and every level at 0.
-class ShippedHome : public ::testing::Test {
+class ShippedHome : public tw::test::ShippedGameTest {
 protected:
     void SetUp() override {
-        army_test::RegisterTypes();
-        const char* source = std::getenv("TW_SOURCE_DIR");
-        ASSERT_NE(source, nullptr) << "TW_SOURCE_DIR names the source root";
-        t.Content().LoadDirectory(std::filesystem::path(source) / "content");
-        t.Settings().SetString(PlayerData::PLAYER_PREFS_SAVE_KEY,
-                               R"({"m_SnakeCount":5,"m_CoinCount":0,"m_FarmSize":1})");
-        t.Start();
+        Boot(tw::test::ShippedSystems::None, R"({"m_SnakeCount":5,"m_CoinCount":0,"m_FarmSize":1})");
         t.Step(2);
         ASSERT_TRUE(GameUIController::instance);
     }
@@ -79,8 +73,6 @@ protected:
         EXPECT_NE(object, nullptr) << path;
         return tw::test::Must(object != nullptr ? object->GetComponent<Btn_Upgrade>() : nullptr, path);
     }
-
-    tw::test::TestEngine t;
 };
 
 class ShippedCards : public ShippedHome, public ::testing::WithParamInterface<Card> {};

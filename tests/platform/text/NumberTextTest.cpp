@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <clocale>
+#include <cstddef>
 #include <gtest/gtest.h>
 #include <limits>
 #include <ostream>
@@ -93,6 +94,18 @@ TEST(NumberText, ExtremeMagnitudesFitTheBuffer) {
     EXPECT_EQ(largest.substr(largest.size() - 2), ".0");
     EXPECT_EQ(FormatFixed(std::numeric_limits<double>::denorm_min(), 1), "0.0");
     EXPECT_EQ(FormatFixed(-std::numeric_limits<double>::denorm_min(), 0), "0");
+}
+
+// Both cases of the letters; every other byte, the ones just outside the ranges among them, is no digit.
+TEST(NumberText, HexDigitReadsTheSixteenDigitsInEitherCaseAndNothingElse) {
+    const std::string lower = "0123456789abcdef";
+    const std::string upper = "0123456789ABCDEF";
+    for (int byte = 0; byte < 256; ++byte) {
+        const char c = static_cast<char>(byte);
+        const std::size_t at = lower.find(c) != std::string::npos ? lower.find(c) : upper.find(c);
+        const int expected = at != std::string::npos ? static_cast<int>(at) : -1;
+        EXPECT_EQ(HexDigit(c), expected) << "byte " << byte;
+    }
 }
 
 TEST(NumberText, IgnoresTheProcessLocale) {
