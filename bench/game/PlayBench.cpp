@@ -17,6 +17,7 @@
 // Read p50_us, p99_us and max_us (percentiles over single frames), allocs_per_frame (the mean),
 // allocs_p99 and allocs_max (over single frames) and allocating_frames (the share of frames that allocated
 // at all). Measure on a release build.
+#include "ShippedGameRun.h"
 #include "app/session/GameSession.h"
 #include "game/army/CharController.h"
 #include "game/army/PlayerController.h"
@@ -32,7 +33,6 @@
 #include "platform/ui/UiComponents.h"
 #include "platform/ui/UiLayout.h"
 #include "support/Percentiles.h"
-#include "support/ScratchDir.h"
 
 #include <algorithm>
 #include <array>
@@ -54,34 +54,10 @@ using namespace tw;
 constexpr float FRAME = 1.0f / 60.0f;
 
 // One game on a scratch data directory, drawn into a frame without GL as the window draws.
-class PlayRun {
+class PlayRun : public bench::ShippedGameRun {
 public:
-    PlayRun(int characters, const std::string& record, int battleId) : m_Scratch("tarnwick-play-bench") {
-        SessionOptions options;
-        options.contentDir = TW_CONTENT_DIR;
-        options.dataDir = m_Scratch.Path();
-        options.seed = 1;
-        options.clockStart = UtcTime::FromCivil(2026, 1, 1, 9, 0, 0);
-        m_Session = std::make_unique<GameSession>(options);
-        // The army-size level that makes room for them, and no more (five a level above the first five).
-        const int sizeLevel = std::max(0, (characters - 5 + 4) / 5);
-        m_Session->Settings().SetString("Tarnwick", "{\"m_SnakeCount\":" + std::to_string(characters) +
-                                                        ",\"m_SnakeSizeLvl\":" + std::to_string(sizeLevel) +
-                                                        record + "}");
-        m_Session->Settings().SetInt("TutorialID", 6);
-        if (battleId >= 0) {
-            m_Session->Settings().SetInt(WaveController::BATTLE_ID_SAVE_KEY, battleId);
-        }
-        m_Session->OnBoot([this](Engine& engine) { engine.SetDrawHook([this] { Draw(); }); });
-        m_Session->Boot();
-        m_Session->Frame(FRAME);
-        if (Army() == nullptr || Army()->SnakeSize() != characters) {
-            throw std::runtime_error("the army did not spawn " + std::to_string(characters) + " characters");
-        }
-    }
-    ~PlayRun() { m_Session.reset(); }
-    PlayRun(const PlayRun&) = delete;
-    PlayRun& operator=(const PlayRun&) = delete;
+    PlayRun(int characters, const std::string& record, int battleId)
+        : ShippedGameRun(Setup{"tarnwick-play-bench", characters, record, battleId, true}) {}
 
     PlayerController* Army() const { return PlayerController::instance.Get(); }
     Scene& GetScene() { return m_Session->GetEngine().GetScene(); }
@@ -132,24 +108,6 @@ public:
         times.Add(end - start);
     }
     void Frame() { m_Session->Frame(FRAME); }
-
-private:
-    void Draw() {
-        Engine& engine = m_Session->GetEngine();
-        const Scene& scene = engine.GetScene();
-        const glm::vec2 screen = glm::max(engine.ScreenSize(), glm::vec2(1.0f));
-        BuildRenderFrame(scene, m_RenderFrame, screen.x / screen.y);
-        m_Batches.Build(m_RenderFrame);
-        m_Ui.Clear();
-        m_Layout.Build(scene, m_RenderFrame.camera, engine.ScreenSize(), m_Ui);
-    }
-
-    bench::ScratchDir m_Scratch;
-    std::unique_ptr<GameSession> m_Session;
-    RenderFrame m_RenderFrame;
-    BatchBuilder m_Batches;
-    UiDrawData m_Ui;
-    UiLayout m_Layout;
 };
 
 void ReportAllocations(benchmark::State& state, std::vector<double>& allocs) {
@@ -305,7 +263,8 @@ void Play(benchmark::State& state) {
     }
     times.Report(state);
     ReportAllocations(state, allocs);
-    state.counters["characters"] = run.Army()->SnakeSize();
+    const PlayerController* army = run.Army();
+    state.counters["characters"] = army != nullptr ? army->SnakeSize() : 0;
     state.counters["purchases"] = driver.Purchases() - purchasesBefore;
     state.counters["legs_given_up"] = driver.GivenUp();
     // The most material the army carried at once: the mowing must have paid.

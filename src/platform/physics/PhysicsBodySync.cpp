@@ -254,6 +254,8 @@ void PhysicsWorld::PlaceStandalone(Collider& c, bool adding) {
 }
 
 void PhysicsWorld::MoveProxy(btDbvtProxy& proxy, const btVector3& low, const btVector3& high) {
+    // How far it went since its bounds were last set: for a walker or a falling body, one step's travel.
+    const btVector3 travel = 0.5f * ((low + high) - (proxy.m_aabbMin + proxy.m_aabbMax));
     // The exact bounds, for the sweeps' first test; the leaf in the broad phase tree is fattened.
     proxy.m_aabbMin = low;
     proxy.m_aabbMax = high;
@@ -272,6 +274,10 @@ void PhysicsWorld::MoveProxy(btDbvtProxy& proxy, const btVector3& low, const btV
     const float margin =
         std::max(m_LeafMargin, LEAF_SHARE * std::max(extent.x(), std::max(extent.y(), extent.z())));
     bounds.Expand(btVector3(margin, margin, margin));
+    // And reaches ahead the way it last went, as far as LEAD_STEPS more such steps (at most LEAD_REACH): a
+    // walker then leaves its leaf a few times less often.
+    const auto ahead = [&](float t) { return std::clamp(LEAD_STEPS * t, -LEAD_REACH, LEAD_REACH); };
+    bounds.SignedExpand(btVector3(ahead(travel.x()), ahead(travel.y()), ahead(travel.z())));
     // A leaf that meets no layer any leaf in the world is on (a character's range at home, where no enemy
     // is) can form no pair: it skips the search, and it waits in the tree apart, out of the way of the
     // others' searches, until it moves again. A leaf entering that it can meet finds it there (Enlist).

@@ -17,6 +17,9 @@ constexpr float CONTACT_DISTANCE = 0.005f;
 constexpr float MIN_SIZE = 1e-4f;
 // A broad phase leaf reaches beyond its bounds by the world's leaf margin, or by this share of its size.
 constexpr float LEAF_SHARE = 0.25f;
+// A moving leaf also reaches ahead along its last step's travel, by this many steps, at most this far.
+constexpr float LEAD_STEPS = 16.0f;
+constexpr float LEAD_REACH = 3.0f;
 // What UpdateVolume saw change.
 constexpr int MOVED = 1;
 constexpr int RESIZED = 2;

@@ -639,8 +639,7 @@ std::optional<std::variant<std::int64_t, std::string>> SettingsStore::GetWide(st
     return it->second.text;
 }
 
-void SettingsStore::SetInt(std::string_view key, int value) {
-    const StoreChange change{std::string(key), value};
+void SettingsStore::WriteNow(const StoreChange& change) {
     {
         const std::lock_guard db(m_DbMutex);
         WriteChanges(std::span(&change, 1));
@@ -657,22 +656,12 @@ void SettingsStore::SetInt(std::string_view key, int value) {
     }
 }
 
+void SettingsStore::SetInt(std::string_view key, int value) {
+    WriteNow(StoreChange{std::string(key), value});
+}
+
 void SettingsStore::SetString(std::string_view key, std::string_view value) {
-    const StoreChange change{std::string(key), std::string(value)};
-    {
-        const std::lock_guard db(m_DbMutex);
-        WriteChanges(std::span(&change, 1));
-    }
-    Apply(m_Rows, change);
-    // Written now: an older value still waiting for the writer must not come after it.
-    if (const auto it = m_SlotOf.find(change.key); it != m_SlotOf.end()) {
-        const std::lock_guard lock(m_Mutex);
-        Slot& slot = m_Slots[it->second];
-        if (slot.dirty) {
-            slot.dirty = false;
-            --m_Dirty;
-        }
-    }
+    WriteNow(StoreChange{std::string(key), std::string(value)});
 }
 
 bool SettingsStore::HasKey(std::string_view key) const {
@@ -680,21 +669,7 @@ bool SettingsStore::HasKey(std::string_view key) const {
 }
 
 void SettingsStore::DeleteKey(std::string_view key) {
-    const StoreChange change{std::string(key), std::nullopt};
-    {
-        const std::lock_guard db(m_DbMutex);
-        WriteChanges(std::span(&change, 1));
-    }
-    Apply(m_Rows, change);
-    // Written now: an older value still waiting for the writer must not come after it.
-    if (const auto it = m_SlotOf.find(change.key); it != m_SlotOf.end()) {
-        const std::lock_guard lock(m_Mutex);
-        Slot& slot = m_Slots[it->second];
-        if (slot.dirty) {
-            slot.dirty = false;
-            --m_Dirty;
-        }
-    }
+    WriteNow(StoreChange{std::string(key), std::nullopt});
 }
 
 void SettingsStore::DeleteAll() {
@@ -766,15 +741,20 @@ std::size_t SettingsStore::SlotOf(std::string_view key) {
     return m_Slots.size() - 1;
 }
 
+SettingsStore::Slot& SettingsStore::StagedSlot(std::string_view key) {
+    const std::size_t index = SlotOf(key);
+    Slot& slot = m_Slots[index];
+    if (!slot.staged) {
+        slot.staged = true;
+        m_StagedSlots.push_back(index);
+    }
+    return slot;
+}
+
 void SettingsStore::StageInt(std::string_view key, int value) noexcept {
     try {
         ApplyInt(key, value);
-        const std::size_t index = SlotOf(key);
-        Slot& slot = m_Slots[index];
-        if (!slot.staged) {
-            slot.staged = true;
-            m_StagedSlots.push_back(index);
-        }
+        Slot& slot = StagedSlot(key);
         slot.stagedErase = false;
         slot.stagedIsInt = true;
         slot.stagedNumber = value;
@@ -785,12 +765,7 @@ void SettingsStore::StageInt(std::string_view key, int value) noexcept {
 void SettingsStore::StageString(std::string_view key, std::string_view value) noexcept {
     try {
         ApplyString(key, value);
-        const std::size_t index = SlotOf(key);
-        Slot& slot = m_Slots[index];
-        if (!slot.staged) {
-            slot.staged = true;
-            m_StagedSlots.push_back(index);
-        }
+        Slot& slot = StagedSlot(key);
         slot.stagedErase = false;
         slot.stagedIsInt = false;
         slot.stagedText.assign(value);
@@ -801,12 +776,7 @@ void SettingsStore::StageString(std::string_view key, std::string_view value) no
 void SettingsStore::StageDelete(std::string_view key) noexcept {
     try {
         ApplyDelete(key);
-        const std::size_t index = SlotOf(key);
-        Slot& slot = m_Slots[index];
-        if (!slot.staged) {
-            slot.staged = true;
-            m_StagedSlots.push_back(index);
-        }
+        Slot& slot = StagedSlot(key);
         slot.stagedErase = true;
     } catch (...) {
     }

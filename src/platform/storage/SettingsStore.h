@@ -298,6 +298,9 @@ private:
     // Writes the changes in one transaction (a lone change without BEGIN/COMMIT); throws, rolls back.
     void WriteChanges(std::span<const StoreChange> changes);
     void WriteOne(const StoreChange& change);
+    // One change written at once (SetInt, SetString, DeleteKey), and any older value of the key still
+    // waiting for the writer dropped, so that it cannot come after it.
+    void WriteNow(const StoreChange& change);
     static void Apply(Rows& rows, const StoreChange& change);
     void Notice(StoreNotice notice);
     bool WritePending(bool atSavePoint) noexcept;
@@ -334,6 +337,8 @@ private:
         int number = 0;
         std::string text;
     };
+    // The key's slot, marked staged for the next CommitStaged(); the caller sets the staged value.
+    Slot& StagedSlot(std::string_view key);
     std::vector<Slot> m_Slots;
     std::map<std::string, std::size_t, std::less<>> m_SlotOf;
     std::vector<std::size_t> m_StagedSlots;

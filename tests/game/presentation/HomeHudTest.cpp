@@ -1,5 +1,6 @@
 #include "PresentationFixture.h"
 #include "game/army/PlayerController.h"
+#include "game/core/GameManager.h"
 #include "game/core/GameProps.h"
 #include "game/presentation/CameraController.h"
 #include "game/presentation/GameUIController.h"
@@ -158,6 +159,93 @@ TEST_F(HomeHud, TheMainCameraCarriesTheRig) {
         EXPECT_LT(s->m_MinBounds.x, s->m_MaxBounds.x);
         EXPECT_LT(s->m_MinBounds.y, s->m_MaxBounds.y);
     }
+}
+
+// In portrait the leader stands low enough that what the army walks at shows below the HUD's top pills:
+// the main base and its produce beside the gate while walking up the path to them, at the smallest army
+// and at the largest zoom, the gate from the path, and in a battle the enemies coming in from the camp.
+TEST_F(HomeHud, InPortraitWhatLiesAheadShowsBelowTheTopPills) {
+    tw::Camera* camera = tw::Camera::Main(t.GetScene());
+    ASSERT_NE(camera, nullptr);
+    CameraController& rig = *CameraController::instance;
+    GameManager& game = *GameManager::instance;
+    ASSERT_EQ(game.m_CurrentGameState, GameState::Gathering);
+    if (!rig.bInit) {
+        rig.Init();
+    }
+    const tw::UiRect screen{{0.0f, 0.0f}, {540.0f, 960.0f}};
+    // The pills along the top: the counters and the settings button, and under them the next battle's
+    // pill while gathering or the battle's progress bar in a battle.
+    std::vector<tw::UiRect> pills;
+    for (const char* path :
+         {"/HudCanvas/TopBar/Coins", "/HudCanvas/TopBar/Material", "/HudCanvas/TopBar/BtnSettings"}) {
+        pills.push_back(Placed(Find(path)));
+    }
+    const tw::UiRect nextBattle = Placed(Find("/HudCanvas/NextBattle"));
+    const tw::UiRect progress = Placed(Find("/HudCanvas/ProgressBar"));
+    const auto underThePills = [&](glm::vec2 p, GameState phase) {
+        const auto inside = [&](const tw::UiRect& r) {
+            return p.x >= r.min.x && p.x <= r.max.x && p.y >= r.min.y && p.y <= r.max.y;
+        };
+        return std::any_of(pills.begin(), pills.end(), inside) ||
+               inside(phase == GameState::Gathering ? nextBattle : progress);
+    };
+    const auto at = [&](const char* path, glm::vec3 offset = glm::vec3(0.0f)) {
+        return Find(path).GetTransform().Position() + offset;
+    };
+    const glm::vec3 produce = at("/MainBase") + glm::vec3(-5.2f, 1.5f, -4.1f);
+    struct Case {
+        const char* what;
+        GameState phase;
+        glm::vec3 leader;
+        int army;
+        std::vector<glm::vec3> ahead;
+    };
+    const std::vector<Case> cases = {
+        {"the base from the path",
+         GameState::Gathering,
+         {12.5f, 0.0f, 26.0f},
+         5,
+         {produce, at("/MainBase/Info")}},
+        {"the base at the largest zoom",
+         GameState::Gathering,
+         {12.5f, 0.0f, 26.0f},
+         30,
+         {produce, at("/MainBase/Info")}},
+        {"the produce, the army beside it",
+         GameState::Gathering,
+         {12.5f, 0.0f, 45.0f},
+         30,
+         {produce, at("/Gate/Info")}},
+        {"the gate from the path", GameState::Gathering, {9.5f, 0.0f, 30.0f}, 15, {at("/Gate/Info")}},
+        {"enemies coming at the gate",
+         GameState::Battle,
+         {9.5f, 0.0f, 60.0f},
+         15,
+         {{9.5f, 1.8f, 86.0f}, {3.0f, 1.8f, 84.0f}}},
+        {"enemies leaving the camp", GameState::Battle, {0.0f, 0.0f, 92.0f}, 30, {{0.0f, 1.8f, 117.0f}}},
+    };
+    for (const Case& c : cases) {
+        game.m_CurrentGameState = c.phase;
+        camera->GetTransform().SetPosition(rig.DesiredPosition(c.leader, c.army));
+        const tw::CameraView view = camera->View();
+        const auto leader = view.WorldToScreen(c.leader, screen.Size());
+        ASSERT_TRUE(leader) << c.what;
+        // The army stays in the lower part of the screen, its leader well clear of the bottom edge.
+        EXPECT_GT(leader->y, 0.6f * screen.max.y) << c.what;
+        EXPECT_LT(leader->y, 0.86f * screen.max.y) << c.what;
+        for (const glm::vec3& point : c.ahead) {
+            const auto p = view.WorldToScreen(point, screen.Size());
+            ASSERT_TRUE(p) << c.what;
+            EXPECT_FALSE(underThePills(*p, c.phase)) << c.what << ": " << point.x << "," << point.y << ","
+                                                     << point.z << " at " << p->x << "," << p->y;
+            EXPECT_GT(p->y, 0.0f) << c.what;
+            EXPECT_LT(p->y, leader->y) << c.what;
+            EXPECT_GT(p->x, 0.0f) << c.what;
+            EXPECT_LT(p->x, screen.max.x) << c.what;
+        }
+    }
+    game.m_CurrentGameState = GameState::Gathering;
 }
 
 } // namespace
