@@ -57,7 +57,9 @@ private:
 class SdlRumble final : public IHaptics {
 public:
     void Pulse(int milliseconds) override {
-        LogDebug("haptics: pulse " + std::to_string(milliseconds) + " ms");
+        if (LogsDebug()) {
+            LogDebug("haptics: pulse " + std::to_string(milliseconds) + " ms");
+        }
         m_Haptics.Pulse(milliseconds);
     }
 

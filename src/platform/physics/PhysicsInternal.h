@@ -2,6 +2,7 @@
 
 // Bullet-side state of colliders and bodies, shared by the physics sources only.
 
+#include "platform/core/BlockAllocator.h"
 #include "platform/physics/Volume.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -53,7 +54,11 @@ public:
 
 void ResizeBox(btBoxShape& box, glm::vec3 halfExtents);
 
+// The states come and go with the colliders and bodies of what play makes and destroys: their memory comes
+// from the block lists.
 struct ColliderState {
+    static void* operator new(std::size_t size) { return TakeBlock(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { GiveBlock(p, size); }
     std::unique_ptr<btCollisionShape> shape;   // sized in world units
     std::unique_ptr<btCollisionObject> object; // used while the collider stands alone
     bool inWorld = false;                      // object is in the Bullet world
@@ -81,6 +86,8 @@ struct ColliderState {
 };
 
 struct BodyState {
+    static void* operator new(std::size_t size) { return TakeBlock(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { GiveBlock(p, size); }
     std::unique_ptr<btRigidBody> body;
     std::unique_ptr<btCompoundShape> compound;
     bool inWorld = false;
