@@ -65,6 +65,8 @@ struct ColliderState {
     bool placed = false;                       // standalone or part of a body
     bool kinematic = false;                    // a solid one seen moving: it wakes bodies it meets
     bool apart = false;                        // its broad phase leaf is in the tree apart
+    bool apartStale = false;                   // there, moved but not yet gone down the tree again
+    bool inert = false;                        // its leaf solid and not a dynamic body's (see Enlist)
     Volume volume;
     glm::vec3 size{-1.0f}; // the scaled size the shape has (half extents, or radius and half height)
     glm::vec3 position{0.0f};
@@ -93,6 +95,8 @@ struct BodyState {
     bool inWorld = false;
     bool dirty = false;
     bool apart = false;           // its broad phase leaf is in the tree apart
+    bool apartStale = false;      // there, moved but not yet gone down the tree again
+    bool inert = false;           // kinematic (see Enlist)
     glm::vec3 centerOfMass{0.0f}; // in the body object's axes, from its origin
     // The object's pose as the body last left it; a different pose means code moved the object.
     glm::vec3 position{0.0f};
