@@ -3,6 +3,7 @@
 // The Bullet objects of a PhysicsWorld and the helpers its sources share; for the physics world's own
 // sources.
 
+#include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsInternal.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
@@ -173,6 +174,7 @@ void PhysicsWorld::ForEachLeaf(const btDbvtVolume& box, std::uint32_t layers, F&
         }
     }
     if ((layers & m_TreeLayers[1]) != 0 && m_Bullet->apart.m_root != nullptr) {
+        SettleApart();
         ForEachLeafUnder(m_Bullet->apart.m_root, box, f);
     }
 }
