@@ -15,6 +15,7 @@
 // times faster than real time that is.
 //
 // Measure on a release build.
+#include "ShippedGameRun.h"
 #include "app/session/GameSession.h"
 #include "game/army/CharController.h"
 #include "game/army/PlayerController.h"
@@ -22,7 +23,6 @@
 #include "platform/render/DrawBatches.h"
 #include "platform/ui/UiLayout.h"
 #include "support/Percentiles.h"
-#include "support/ScratchDir.h"
 
 #include <algorithm>
 #include <array>
@@ -51,37 +51,13 @@ constexpr std::array<glm::vec2, 4> LOOP = {glm::vec2(9.5f, 44.0f), glm::vec2(-19
                                            glm::vec2(-19.0f, -65.0f), glm::vec2(9.5f, -65.0f)};
 constexpr float CORNER_REACHED = 2.0f;
 
-class GameRun {
+class GameRun : public bench::ShippedGameRun {
 public:
     enum class Drawing { Frames, None };
 
-    explicit GameRun(int characters, Drawing drawing = Drawing::Frames) : m_Scratch("tarnwick-game-bench") {
-        SessionOptions options;
-        options.contentDir = TW_CONTENT_DIR;
-        options.dataDir = m_Scratch.Path();
-        options.seed = 1;
-        options.clockStart = UtcTime::FromCivil(2026, 1, 1, 9, 0, 0);
-        m_Session = std::make_unique<GameSession>(options);
-        // The army-size level that makes room for them (five a level above the first five).
-        const int sizeLevel = std::max(0, (characters - 5 + 4) / 5);
-        m_Session->Settings().SetString("Tarnwick", "{\"m_SnakeCount\":" + std::to_string(characters) +
-                                                        ",\"m_SnakeSizeLvl\":" + std::to_string(sizeLevel) +
-                                                        "}");
-        // The home scene as every game after the first sees it: the tutorial would hide the buildings.
-        m_Session->Settings().SetInt("TutorialID", 6);
-        if (drawing == Drawing::Frames) {
-            m_Session->OnBoot([this](Engine& engine) { engine.SetDrawHook([this] { Draw(); }); });
-        }
-        m_Session->Boot();
-        m_Session->Frame(FRAME);
-        m_Army = PlayerController::instance.Get();
-        if (m_Army == nullptr || m_Army->SnakeSize() != characters) {
-            throw std::runtime_error("the army did not spawn " + std::to_string(characters) + " characters");
-        }
-    }
-    ~GameRun() { m_Session.reset(); }
-    GameRun(const GameRun&) = delete;
-    GameRun& operator=(const GameRun&) = delete;
+    explicit GameRun(int characters, Drawing drawing = Drawing::Frames)
+        : ShippedGameRun(Setup{"tarnwick-game-bench", characters, "", -1, drawing == Drawing::Frames}),
+          m_Army(PlayerController::instance.Get()) {}
 
     // One frame with the stick pushed fully towards the loop's next corner.
     void Frame() {
@@ -113,25 +89,8 @@ public:
     std::size_t DrawItems() const { return m_RenderFrame.items.size(); }
 
 private:
-    void Draw() {
-        Engine& engine = m_Session->GetEngine();
-        const Scene& scene = engine.GetScene();
-        // Culled for the shape of the screen, as the window does.
-        const glm::vec2 screen = glm::max(engine.ScreenSize(), glm::vec2(1.0f));
-        BuildRenderFrame(scene, m_RenderFrame, screen.x / screen.y);
-        m_Batches.Build(m_RenderFrame);
-        m_Ui.Clear();
-        m_Layout.Build(scene, m_RenderFrame.camera, engine.ScreenSize(), m_Ui);
-    }
-
-    bench::ScratchDir m_Scratch;
-    std::unique_ptr<GameSession> m_Session;
     PlayerController* m_Army = nullptr;
     std::size_t m_Corner = 0;
-    RenderFrame m_RenderFrame;
-    BatchBuilder m_Batches;
-    UiDrawData m_Ui;
-    UiLayout m_Layout;
 };
 
 std::map<int, double>& MedianByCharacters() {

@@ -16,7 +16,13 @@
 //
 // Read p50_us, p99_us and max_us (percentiles over single frames), allocs_per_frame (the mean),
 // allocs_p99 and allocs_max (over single frames) and allocating_frames (the share of frames that allocated
-// at all). Measure on a release build.
+// at all), all of them the frame's own (the thread that runs it); writer_thread_allocs_per_frame is what the
+// store's writer thread allocated meanwhile, writing what frames handed over. Measure on a release build.
+//
+// To find what allocates, run with TW_ALLOC_TRACE=FILE: every allocation in a timed frame appends its call
+// stack to FILE, and `scripts/alloc-trace FILE` lists the stacks by how often they came (built with -g, it
+// names the lines too).
+#include "ShippedGameRun.h"
 #include "app/session/GameSession.h"
 #include "game/army/CharController.h"
 #include "game/army/PlayerController.h"
@@ -32,13 +38,14 @@
 #include "platform/ui/UiComponents.h"
 #include "platform/ui/UiLayout.h"
 #include "support/Percentiles.h"
-#include "support/ScratchDir.h"
 
 #include <algorithm>
 #include <array>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <fcntl.h>
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
@@ -54,34 +61,10 @@ using namespace tw;
 constexpr float FRAME = 1.0f / 60.0f;
 
 // One game on a scratch data directory, drawn into a frame without GL as the window draws.
-class PlayRun {
+class PlayRun : public bench::ShippedGameRun {
 public:
-    PlayRun(int characters, const std::string& record, int battleId) : m_Scratch("tarnwick-play-bench") {
-        SessionOptions options;
-        options.contentDir = TW_CONTENT_DIR;
-        options.dataDir = m_Scratch.Path();
-        options.seed = 1;
-        options.clockStart = UtcTime::FromCivil(2026, 1, 1, 9, 0, 0);
-        m_Session = std::make_unique<GameSession>(options);
-        // The army-size level that makes room for them, and no more (five a level above the first five).
-        const int sizeLevel = std::max(0, (characters - 5 + 4) / 5);
-        m_Session->Settings().SetString("Tarnwick", "{\"m_SnakeCount\":" + std::to_string(characters) +
-                                                        ",\"m_SnakeSizeLvl\":" + std::to_string(sizeLevel) +
-                                                        record + "}");
-        m_Session->Settings().SetInt("TutorialID", 6);
-        if (battleId >= 0) {
-            m_Session->Settings().SetInt(WaveController::BATTLE_ID_SAVE_KEY, battleId);
-        }
-        m_Session->OnBoot([this](Engine& engine) { engine.SetDrawHook([this] { Draw(); }); });
-        m_Session->Boot();
-        m_Session->Frame(FRAME);
-        if (Army() == nullptr || Army()->SnakeSize() != characters) {
-            throw std::runtime_error("the army did not spawn " + std::to_string(characters) + " characters");
-        }
-    }
-    ~PlayRun() { m_Session.reset(); }
-    PlayRun(const PlayRun&) = delete;
-    PlayRun& operator=(const PlayRun&) = delete;
+    PlayRun(int characters, const std::string& record, int battleId)
+        : ShippedGameRun(Setup{"tarnwick-play-bench", characters, record, battleId, true}) {}
 
     PlayerController* Army() const { return PlayerController::instance.Get(); }
     Scene& GetScene() { return m_Session->GetEngine().GetScene(); }
@@ -122,40 +105,50 @@ public:
         return object != nullptr && object->ActiveInHierarchy();
     }
 
-    // One frame, timed, with the allocations in it counted.
+    // One frame, timed, with the allocations in it counted (and traced, when asked for): the frame's own,
+    // on the thread that runs it; what the store's writer thread allocates meanwhile, writing what earlier
+    // frames handed over, is counted apart.
     void TimedFrame(bench::Percentiles& times, std::vector<double>& allocs) {
-        const std::size_t before = bench::AllocationCount();
+        const int trace = TraceFile();
+        const std::size_t before = bench::ThreadAllocationCount();
+        const std::size_t everywhereBefore = bench::AllocationCount();
         const auto start = std::chrono::steady_clock::now();
+        if (trace >= 0) {
+            bench::TraceAllocations(trace);
+        }
         m_Session->Frame(FRAME);
+        if (trace >= 0) {
+            bench::TraceAllocations(-1);
+        }
         const auto end = std::chrono::steady_clock::now();
-        allocs.push_back(static_cast<double>(bench::AllocationCount() - before));
+        const std::size_t own = bench::ThreadAllocationCount() - before;
+        allocs.push_back(static_cast<double>(own));
+        m_OtherThreads += bench::AllocationCount() - everywhereBefore - own;
         times.Add(end - start);
     }
+    // Allocations of other threads (the store's writer) during the timed frames.
+    std::size_t OtherThreadAllocations() const { return m_OtherThreads; }
     void Frame() { m_Session->Frame(FRAME); }
 
 private:
-    void Draw() {
-        Engine& engine = m_Session->GetEngine();
-        const Scene& scene = engine.GetScene();
-        const glm::vec2 screen = glm::max(engine.ScreenSize(), glm::vec2(1.0f));
-        BuildRenderFrame(scene, m_RenderFrame, screen.x / screen.y);
-        m_Batches.Build(m_RenderFrame);
-        m_Ui.Clear();
-        m_Layout.Build(scene, m_RenderFrame.camera, engine.ScreenSize(), m_Ui);
+    // The file named by TW_ALLOC_TRACE, opened once for the whole program; -1 without it.
+    static int TraceFile() {
+        static const int fd = [] {
+            const char* path = std::getenv("TW_ALLOC_TRACE");
+            return path != nullptr && path[0] != '\0' ? open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644) : -1;
+        }();
+        return fd;
     }
 
-    bench::ScratchDir m_Scratch;
-    std::unique_ptr<GameSession> m_Session;
-    RenderFrame m_RenderFrame;
-    BatchBuilder m_Batches;
-    UiDrawData m_Ui;
-    UiLayout m_Layout;
+    std::size_t m_OtherThreads = 0;
 };
 
-void ReportAllocations(benchmark::State& state, std::vector<double>& allocs) {
+void ReportAllocations(benchmark::State& state, std::vector<double>& allocs, const PlayRun& run) {
     if (allocs.empty()) {
         return;
     }
+    state.counters["writer_thread_allocs_per_frame"] =
+        static_cast<double>(run.OtherThreadAllocations()) / static_cast<double>(allocs.size());
     double total = 0.0;
     std::size_t allocating = 0;
     for (double a : allocs) {
@@ -294,6 +287,7 @@ void Play(benchmark::State& state) {
     std::vector<double> allocs;
     allocs.reserve(1 << 16);
     const int purchasesBefore = driver.Purchases();
+    const std::size_t objectsBefore = run.GetScene().Objects().size();
     for (auto _ : state) {
         while (driver.Rounds() < 4) {
             driver.Steer();
@@ -304,13 +298,17 @@ void Play(benchmark::State& state) {
         }
     }
     times.Report(state);
-    ReportAllocations(state, allocs);
-    state.counters["characters"] = run.Army()->SnakeSize();
+    ReportAllocations(state, allocs, run);
+    const PlayerController* army = run.Army();
+    state.counters["characters"] = army != nullptr ? army->SnakeSize() : 0;
     state.counters["purchases"] = driver.Purchases() - purchasesBefore;
     state.counters["legs_given_up"] = driver.GivenUp();
     // The most material the army carried at once: the mowing must have paid.
     state.counters["material_peak"] = materialPeak;
     state.counters["objects"] = static_cast<double>(run.GetScene().Objects().size());
+    // What the timed rounds left behind in the scene (a round of play should leave it as it found it).
+    state.counters["objects_added"] =
+        static_cast<double>(run.GetScene().Objects().size()) - static_cast<double>(objectsBefore);
 }
 BENCHMARK(Play)->Arg(10)->Arg(30)->Arg(100)->Arg(300)->Arg(1000)->Iterations(1)->Unit(
     benchmark::kMillisecond);
@@ -439,7 +437,7 @@ void Battle(benchmark::State& state) {
         }
     }
     times.Report(state);
-    ReportAllocations(state, allocs);
+    ReportAllocations(state, allocs, run);
     state.counters["battles"] = driver.Battles();
     state.counters["won"] = driver.Won();
     state.counters["objects"] = static_cast<double>(run.GetScene().Objects().size());

@@ -1,8 +1,12 @@
 #include "support/AllocationCounter.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <execinfo.h>
+#include <link.h>
 #include <new>
+#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TW_COUNT_OPERATOR_NEW 1
@@ -14,14 +18,81 @@
 
 namespace {
 std::atomic<std::size_t> g_Allocations{0};
+thread_local std::size_t t_Allocations = 0;
+
+// Where the call stacks of allocations go while tracing (-1: not tracing), and a guard so the tracer's own
+// work is neither counted twice nor traced.
+std::atomic<int> g_TraceFd{-1};
+thread_local bool t_InTrace = false;
+thread_local bool t_Traced = false; // the thread that asked for the trace
+
+// One line per allocation: "A" and the return addresses; written with write(2) alone, never allocating.
+void Trace() {
+    const int fd = g_TraceFd.load(std::memory_order_relaxed);
+    if (fd < 0 || t_InTrace || !t_Traced) {
+        return;
+    }
+    t_InTrace = true;
+    void* frames[48];
+    const int count = backtrace(frames, 48);
+    char line[48 * 24 + 4];
+    std::size_t at = 0;
+    line[at++] = 'A';
+    for (int i = 2; i < count; ++i) { // past Trace and the allocation function itself
+        at += static_cast<std::size_t>(std::snprintf(line + at, sizeof line - at, " %p", frames[i]));
+    }
+    line[at++] = '\n';
+    [[maybe_unused]] const ssize_t written = write(fd, line, at);
+    t_InTrace = false;
+}
 
 void Count() {
     g_Allocations.fetch_add(1, std::memory_order_relaxed);
+    ++t_Allocations;
+    Trace();
+}
+
+// The load address of every file of the program, as "M address path" lines, so the traced addresses can be
+// told apart by file.
+int WriteMap(dl_phdr_info* info, std::size_t /*size*/, void* data) {
+    const int fd = *static_cast<int*>(data);
+    const char* name = info->dlpi_name;
+    char self[4096] = {};
+    if (name == nullptr || name[0] == '\0') { // the program itself
+        const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+        name = n > 0 ? self : "";
+    }
+    char line[4200];
+    const int n =
+        std::snprintf(line, sizeof line, "M %#lx %s\n", static_cast<unsigned long>(info->dlpi_addr), name);
+    if (n > 0) {
+        [[maybe_unused]] const ssize_t written = write(fd, line, static_cast<std::size_t>(n));
+    }
+    return 0;
 }
 } // namespace
 
 std::size_t tw::bench::AllocationCount() {
     return g_Allocations.load(std::memory_order_relaxed);
+}
+
+std::size_t tw::bench::ThreadAllocationCount() {
+    return t_Allocations;
+}
+
+void tw::bench::TraceAllocations(int fd) {
+    static int mapped = -1;
+    if (fd >= 0 && fd != mapped) {
+        mapped = fd;
+        // The first call of backtrace loads the unwinder, which allocates: done here, outside the trace.
+        void* frames[4];
+        t_InTrace = true;
+        backtrace(frames, 4);
+        dl_iterate_phdr(WriteMap, &fd);
+        t_InTrace = false;
+    }
+    t_Traced = fd >= 0;
+    g_TraceFd.store(fd, std::memory_order_relaxed);
 }
 
 #if !defined(TW_COUNT_OPERATOR_NEW)

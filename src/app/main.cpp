@@ -90,6 +90,16 @@ CLI::Validator Named(const char* what, bool (*exists)(const std::filesystem::pat
         what);
 }
 
+// A file flag the program writes: its folder must be there and the file writable ("a CSV", "a PNG").
+CLI::Validator OutputFile(const char* what) {
+    return CLI::Validator(
+        [what](const std::string& text) {
+            const auto problem = tw::OutputFileProblem(text);
+            return problem ? std::string("cannot write ") + what + " there: " + *problem : std::string();
+        },
+        "FILE");
+}
+
 bool IsDirectory(const std::filesystem::path& p) {
     std::error_code ec;
     return std::filesystem::is_directory(p, ec);
@@ -127,13 +137,19 @@ std::filesystem::path ScratchDataDir() {
     }
 }
 
-int RunHeadless(const Flags& flags, const std::filesystem::path& dataDir) {
+// What every run takes from the flags: the content, the data folder, the seed, the developer keys, culling.
+tw::SessionOptions SessionFromFlags(const Flags& flags, const std::filesystem::path& dataDir) {
     tw::SessionOptions options;
     options.contentDir = flags.contentDir;
     options.dataDir = dataDir;
     options.seed = flags.seed;
     options.dev = flags.dev;
     options.viewCulling = !flags.noCulling;
+    return options;
+}
+
+int RunHeadless(const Flags& flags, const std::filesystem::path& dataDir) {
+    tw::SessionOptions options = SessionFromFlags(flags, dataDir);
     if (flags.publisher == "never") {
         options.publisher = tw::SessionOptions::PublisherReadiness::Never;
     } else if (flags.publisher == "missing") {
@@ -218,23 +234,13 @@ int main(int argc, char** argv) {
             "NAME"))
         ->needs(autoplay);
     app.add_option("--economy-out", flags.economyOut, "The autoplayer's CSV of the economy, one row a second")
-        ->check(CLI::Validator(
-            [](const std::string& text) {
-                const auto problem = tw::OutputFileProblem(text);
-                return problem ? "cannot write a CSV there: " + *problem : std::string();
-            },
-            "FILE"))
+        ->check(OutputFile("a CSV"))
         ->needs(autoplay);
     app.add_option(
            "--record-trace", flags.recordTrace,
            "Plays the autoplay at the wall clock's pace and writes each new save record to FILE, with "
            "the milliseconds since the start (scripts/kill-loop)")
-        ->check(CLI::Validator(
-            [](const std::string& text) {
-                const auto problem = tw::OutputFileProblem(text);
-                return problem ? "cannot write a trace there: " + *problem : std::string();
-            },
-            "FILE"))
+        ->check(OutputFile("a trace"))
         ->needs(autoplay);
     AddWholeNumber(app, "--frames", flags.frames, 0, MAX_FRAMES, "Frames to run headless without a scenario");
     app.add_option("--data-dir", flags.dataDir, "Where the stored settings, log and analytics live")
@@ -259,12 +265,7 @@ int main(int argc, char** argv) {
     CLI::Option* after = AddWholeNumber(app, "--screenshot-after-frames", flags.screenshotAfterFrames, 1,
                                         MAX_FRAMES, "Write a screenshot after N frames and exit");
     app.add_option("--screenshot", flags.screenshot, "The PNG file for --screenshot-after-frames")
-        ->check(CLI::Validator(
-            [](const std::string& text) {
-                const auto problem = tw::OutputFileProblem(text);
-                return problem ? "cannot write a PNG there: " + *problem : std::string();
-            },
-            "FILE"))
+        ->check(OutputFile("a PNG"))
         ->needs(after);
     app.add_flag("--show-fps", flags.showFps, "Show frames per second and the CPU frame time (F3 toggles)");
     app.add_flag("--no-culling", flags.noCulling,
@@ -327,12 +328,7 @@ int main(int argc, char** argv) {
         if (flags.headless) {
             return RunHeadless(flags, dataDir);
         }
-        tw::SessionOptions options;
-        options.contentDir = flags.contentDir;
-        options.dataDir = dataDir;
-        options.seed = flags.seed;
-        options.dev = flags.dev;
-        options.viewCulling = !flags.noCulling;
+        tw::SessionOptions options = SessionFromFlags(flags, dataDir);
         tw::WindowOptions window;
         window.width = flags.width;
         window.height = flags.height;

@@ -39,6 +39,28 @@ void Write(const fs::path& file, const std::string& text) {
     std::ofstream(file, std::ios::binary) << text;
 }
 
+// The one-line refusal, and no game started: nothing was stored in its data folder.
+void ExpectRefused(const ChildResult& result, int exitCode, const std::vector<std::string>& words,
+                   const fs::path& data) {
+    ExpectMessage(result, exitCode, words);
+    EXPECT_FALSE(fs::exists(data / "settings.db")) << "the game started";
+}
+
+// Each table below: rows printed and named by their label (letters and digits), each row with a scratch
+// folder of its own.
+template <class Case>
+requires requires(const Case& c) {
+    c.label;
+}
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.label;
+}
+template <class Case> class LabelledTable : public ::testing::TestWithParam<Case> {
+protected:
+    TempDir dir;
+};
+const auto BY_LABEL = [](const auto& param) { return CaseName(param.param.label); };
+
 // ---- flags
 
 struct FlagCase {
@@ -46,14 +68,8 @@ struct FlagCase {
     std::vector<std::string> args;
     std::vector<std::string> words;
 };
-void PrintTo(const FlagCase& c, std::ostream* os) {
-    *os << c.label;
-}
 
-class BadFlags : public ::testing::TestWithParam<FlagCase> {
-protected:
-    TempDir dir;
-};
+class BadFlags : public LabelledTable<FlagCase> {};
 
 TEST_P(BadFlags, AreRefusedBeforeTheGameStartsNamingTheFlagAndWhatItTakes) {
     const fs::path data = dir.Path() / "data";
@@ -63,9 +79,7 @@ TEST_P(BadFlags, AreRefusedBeforeTheGameStartsNamingTheFlagAndWhatItTakes) {
     if (std::find(args.begin(), args.end(), "--data-dir") == args.end()) {
         args.insert(args.end(), {"--data-dir", data.string()});
     }
-    const ChildResult result = RunGame(args);
-    ExpectMessage(result, 2, GetParam().words);
-    EXPECT_FALSE(fs::exists(data / "settings.db")) << "the game started";
+    ExpectRefused(RunGame(args), 2, GetParam().words, data);
 }
 
 const std::string NOWHERE = "/nonexistent-tarnwick-folder";
@@ -135,20 +149,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--autoplay", "1m", "--economy-out", NOWHERE + "/e.csv"},
                  {"--economy-out", NOWHERE, "does not exist"}},
         FlagCase{"unknown flag", {"--headless", "--frmaes", "3"}, {"--frmaes"}}),
-    [](const auto& param) { return CaseName(param.param.label); });
+    BY_LABEL);
 
 struct GoodFlagCase {
     const char* label;
     std::vector<std::string> args;
 };
-void PrintTo(const GoodFlagCase& c, std::ostream* os) {
-    *os << c.label;
-}
 
-class GoodFlags : public ::testing::TestWithParam<GoodFlagCase> {
-protected:
-    TempDir dir;
-};
+class GoodFlags : public LabelledTable<GoodFlagCase> {};
 
 TEST_P(GoodFlags, RunTheGame) {
     std::vector<std::string> args = {"--headless", "--frames", "1", "--data-dir",
@@ -164,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Table, GoodFlags,
                                            GoodFlagCase{"log level mixed case", {"--log-level", "Error"}},
                                            GoodFlagCase{"log level warning", {"--log-level", "warning"}},
                                            GoodFlagCase{"largest seed", {"--seed", "18446744073709551615"}}),
-                         [](const auto& param) { return CaseName(param.param.label); });
+                         BY_LABEL);
 
 // ---- scenario files
 
@@ -173,14 +181,8 @@ struct ScenarioCase {
     std::string text;
     std::vector<std::string> words;
 };
-void PrintTo(const ScenarioCase& c, std::ostream* os) {
-    *os << c.label;
-}
 
-class BadScenarios : public ::testing::TestWithParam<ScenarioCase> {
-protected:
-    TempDir dir;
-};
+class BadScenarios : public LabelledTable<ScenarioCase> {};
 
 TEST_P(BadScenarios, AreRefusedBeforeTheGameStartsNamingTheStepAndMember) {
     const fs::path file = dir.Path() / "bad-scenario.json";
@@ -189,8 +191,7 @@ TEST_P(BadScenarios, AreRefusedBeforeTheGameStartsNamingTheStepAndMember) {
     const ChildResult result = RunGame({"--scenario", file.string(), "--data-dir", data.string()});
     std::vector<std::string> words = GetParam().words;
     words.emplace_back("bad-scenario.json");
-    ExpectMessage(result, 1, words);
-    EXPECT_FALSE(fs::exists(data / "settings.db")) << "the game started";
+    ExpectRefused(result, 1, words, data);
 }
 
 std::string Steps(const std::string& steps) {
@@ -263,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScenarioCase{"nested 200000 deep", Nested(200000), {"deeper than 256"}},
         ScenarioCase{"not JSON", R"({"steps": [)", {"not valid JSON"}},
         ScenarioCase{"number beyond a double", Steps(R"({"wait": 1e400})"), {"1e400"}}),
-    [](const auto& param) { return CaseName(param.param.label); });
+    BY_LABEL);
 
 // ---- scene data
 
@@ -273,16 +274,10 @@ struct SceneCase {
     std::map<std::string, std::string> files;
     std::vector<std::string> words;
 };
-void PrintTo(const SceneCase& c, std::ostream* os) {
-    *os << c.label;
-}
 
 const char* const BASE_MANIFEST = R"({"layers": ["Default"], "tags": [], "scenes": ["scenes/S.json"]})";
 
-class BadSceneData : public ::testing::TestWithParam<SceneCase> {
-protected:
-    TempDir dir;
-};
+class BadSceneData : public LabelledTable<SceneCase> {};
 
 ChildResult RunContent(const fs::path& dir, const std::map<std::string, std::string>& files) {
     std::map<std::string, std::string> all = {{"game.json", BASE_MANIFEST},
@@ -307,8 +302,7 @@ TEST_P(BadSceneData, IsRefusedNamingTheFileObjectAndMember) {
     const ChildResult result = RunContent(dir.Path(), GetParam().files);
     std::vector<std::string> words = GetParam().words;
     words.insert(words.begin(), "bad scene data");
-    ExpectMessage(result, 1, words);
-    EXPECT_FALSE(fs::exists(dir.Path() / "data" / "settings.db")) << "the game started";
+    ExpectRefused(result, 1, words, dir.Path() / "data");
 }
 
 std::string Scene(const std::string& objects) {
@@ -451,7 +445,7 @@ INSTANTIATE_TEST_SUITE_P(
         SceneCase{"template copies nested deeper than the limit",
                   TemplateChain(70),
                   {"T63.json", "field children", "deeper than 64"}}),
-    [](const auto& param) { return CaseName(param.param.label); });
+    BY_LABEL);
 
 } // namespace
 } // namespace tw::test

@@ -144,16 +144,20 @@ void ExpectSameInput(const FrameInput& a, const FrameInput& b) {
     }
 }
 
+// A recording of SomeEvents() under SomeHeader(), closed; the events it holds.
+std::vector<RecordedEvent> WriteSomeEvents(const std::filesystem::path& file) {
+    std::vector<RecordedEvent> events = SomeEvents();
+    auto writer = SessionRecorder::Create(file, SomeHeader());
+    for (const RecordedEvent& e : events) {
+        writer->Write(e);
+    }
+    return events;
+}
+
 TEST(RecordingFormat, ReadsBackEveryRecordAsItWasWritten) {
     TempDir dir;
     const auto file = dir.Path() / "a.twrec";
-    const std::vector<RecordedEvent> events = SomeEvents();
-    {
-        auto writer = SessionRecorder::Create(file, SomeHeader());
-        for (const RecordedEvent& e : events) {
-            writer->Write(e);
-        }
-    }
+    const std::vector<RecordedEvent> events = WriteSomeEvents(file);
     RecordingReader reader(file);
     EXPECT_EQ(reader.Header().seed, 18446744073709551615ULL);
     EXPECT_EQ(reader.Header().settings, SomeHeader().settings);
@@ -219,13 +223,7 @@ TEST(RecordingFormat, RecordingsItCannotReplayAreRefusedSayingWhy) {
 TEST(RecordingFormat, ARecordCutShortEndsTheRecordingThere) {
     TempDir dir;
     const auto file = dir.Path() / "a.twrec";
-    const std::vector<RecordedEvent> events = SomeEvents();
-    {
-        auto writer = SessionRecorder::Create(file, SomeHeader());
-        for (const RecordedEvent& e : events) {
-            writer->Write(e);
-        }
-    }
+    const std::vector<RecordedEvent> events = WriteSomeEvents(file);
     std::vector<std::byte> bytes = FileBytes(file);
     // The checkpoint and the quit at the end take 1 + 4 + 8 + 8 + 8 + 1 + 44 + 2 and 1 + 4 bytes or so:
     // cutting 20 leaves the checkpoint half written.

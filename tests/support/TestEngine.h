@@ -4,6 +4,7 @@
 #include "platform/services/Analytics.h"
 #include "platform/services/AudioMixer.h"
 #include "platform/services/Haptics.h"
+#include "platform/services/InputState.h"
 #include "platform/text/DateTimeText.h"
 
 #include <filesystem>
@@ -79,6 +80,15 @@ public:
         for (int i = 0; i < frames; ++i) {
             m_Engine->Frame(dt);
         }
+    }
+    // A key pressed for one frame and let go in the next, as a player taps it.
+    void TapKey(Key key) {
+        input.BeginFrame();
+        input.SetKey(key, true);
+        Step(1);
+        input.BeginFrame();
+        input.SetKey(key, false);
+        Step(1);
     }
     void StepSeconds(double seconds, float dt = 1.0f / 60.0f) {
         const int frames = static_cast<int>(seconds / dt + 0.5);

@@ -48,6 +48,8 @@ public:
     // or the CSV cannot be written.
     int Run(std::ostream& out, std::ostream& err);
     const EconomyLog& Log() const { return *m_Log; }
+    // Every battle fought so far, won or lost.
+    const BattleTally& Battles() const { return m_Battles; }
 
 private:
     Engine& GetEngine() { return m_Session->GetEngine(); }

@@ -32,6 +32,26 @@ protected:
     // the army is short.
     bool Buyable(const Offer& offer, const View& view) const;
     bool PlotBuyable(const View& view) const;
+    // The cheapest of the plot for sale and the buyable offers `wanted` lets through, or nothing. On a
+    // tie the plot wins, then the offer listed first.
+    template <class Wanted> Purchase CheapestBuyable(const View& view, Wanted&& wanted) const {
+        Purchase best;
+        int bestPrice = 0;
+        if (PlotBuyable(view)) {
+            best.plot = true;
+            bestPrice = view.plotPrice;
+        }
+        for (const Offer& offer : view.offers) {
+            if (!wanted(offer) || !Buyable(offer, view)) {
+                continue;
+            }
+            if ((!best.plot && best.offer == nullptr) || offer.price < bestPrice) {
+                best = Purchase{false, &offer};
+                bestPrice = offer.price;
+            }
+        }
+        return best;
+    }
 
     double m_LastBattleEnd = -1.0e9;
     bool m_LostLast = false;

@@ -9,19 +9,7 @@ namespace {
 class GreedyPolicy final : public GatheringPolicy {
 protected:
     Purchase ChoosePurchase(const View& view) const override {
-        Purchase best;
-        int bestPrice = 0;
-        if (PlotBuyable(view)) {
-            best.plot = true;
-            bestPrice = view.plotPrice;
-        }
-        for (const Offer& offer : view.offers) {
-            if (Buyable(offer, view) && ((!best.plot && best.offer == nullptr) || offer.price < bestPrice)) {
-                best = Purchase{false, &offer};
-                bestPrice = offer.price;
-            }
-        }
-        return best;
+        return CheapestBuyable(view, [](const Offer&) { return true; });
     }
 
     bool ReadyForBattle(const View& view) const override {

@@ -10,24 +10,11 @@ namespace {
 class PassivePolicy final : public GatheringPolicy {
 protected:
     Purchase ChoosePurchase(const View& view) const override {
-        Purchase best;
-        int bestPrice = 0;
-        if (PlotBuyable(view)) {
-            best.plot = true;
-            bestPrice = view.plotPrice;
-        }
-        for (const Offer& offer : view.offers) {
+        return CheapestBuyable(view, [&view](const Offer& offer) {
             // The guide shows the gate only after a purchase at the barracks.
             const bool guideWantsIt = !view.gate.shown && offer.name != "refill";
-            if ((offer.station == Station::Barracks && !guideWantsIt) || !Buyable(offer, view)) {
-                continue;
-            }
-            if ((!best.plot && best.offer == nullptr) || offer.price < bestPrice) {
-                best = Purchase{false, &offer};
-                bestPrice = offer.price;
-            }
-        }
-        return best;
+            return offer.station != Station::Barracks || guideWantsIt;
+        });
     }
 
     bool ReadyForBattle(const View& view) const override {

@@ -67,14 +67,14 @@ public:
     int m_HarvestVibrationStrength = 30; // milliseconds per scythe cut
     float m_DamageUpgradePerLvl = 0.0f;
     // The crops within reach, in the order they were entered.
-    std::vector<tw::Ref<FarmController>> m_HarvestTarget;
+    tw::BlockVector<tw::Ref<FarmController>> m_HarvestTarget; // room from the block lists
     bool m_IsHarvesting = false;
     float m_TimeSinceLastFire = 0.0f;
     float m_CurrentHealth = 0.0f;
     float m_MoveAnimSpeed = 0.0f; // the move magnitude the animation is given
     MoveCondition m_MoveCondition = MoveCondition::Idle;
     bool m_IsFiring = false;
-    std::vector<tw::Ref<EnemyBase>> m_AttackableEnemies;
+    tw::BlockVector<tw::Ref<EnemyBase>> m_AttackableEnemies; // room from the block lists
     // The follow distance and side offset drift towards random targets so the file looks alive.
     float m_CurrentRndDist = 0.0f;
     float m_RndDist = 0.0f;

@@ -52,7 +52,7 @@ void EnterCrop(CharController& character, const tw::GameObject& zone) {
 
 void LeaveCrop(CharController& character, const tw::GameObject& zone) {
     const FarmController* crop = zone.GetComponent<FarmController>();
-    std::vector<tw::Ref<FarmController>>& reach = character.m_HarvestTarget;
+    auto& reach = character.m_HarvestTarget;
     const auto it = std::find_if(reach.begin(), reach.end(), [crop](const tw::Ref<FarmController>& entry) {
         return entry.Get() == crop;
     });

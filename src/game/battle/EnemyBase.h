@@ -47,7 +47,7 @@ public:
     // The building most recently chosen.
     tw::Ref<BuildingControllerBase> m_AttackableBuilding;
     // Filled by the characters whose range this enemy's detection sphere reaches.
-    std::vector<tw::Ref<CharController>> m_AttackableEnemies;
+    tw::BlockVector<tw::Ref<CharController>> m_AttackableEnemies; // room from the block lists
     bool m_IsMoving = false;
     bool m_CanMoveToTarget = false;
     glm::vec3 m_MoveDir{0.0f}; // walking in x and z, falling in y

@@ -83,13 +83,16 @@ void ProjectileController::OnExplosion() {
     if (const tw::GameObject* effect = m_VFX_Explosion.Root()) {
         scene.Instantiate(*effect, centre, GetTransform().Rotation());
     }
-    m_Hits.clear();
+    // What the query finds is taken over into m_HitRefs before anything else runs, so one list serves every
+    // projectile.
+    thread_local std::vector<tw::Collider*> hits;
+    hits.clear();
     m_HitRefs.clear();
     if (tw::PhysicsWorld* world = GetEngine().FindSystem<tw::PhysicsWorld>()) {
-        world->OverlapSphere(centre, m_DamageRadius, m_HitLayers.value, m_Hits);
+        world->OverlapSphere(centre, m_DamageRadius, m_HitLayers.value, hits);
     }
     // Held weakly: a hit may take a character or a building out of the world before the next is dealt.
-    for (tw::Collider* hit : m_Hits) {
+    for (tw::Collider* hit : hits) {
         m_HitRefs.emplace_back(hit);
     }
     bool enemyHit = false;

@@ -62,6 +62,6 @@ private:
     glm::vec3 m_RandomRotation{1.0f};
     glm::vec3 m_TargetPos{0.0f};
     bool m_Exploded = false;
-    std::vector<tw::Collider*> m_Hits;
-    std::vector<tw::Ref<tw::Collider>> m_HitRefs;
+    // Projectiles come and go by the hundred: room from the block lists.
+    tw::BlockVector<tw::Ref<tw::Collider>> m_HitRefs;
 };

@@ -14,7 +14,7 @@ void GameEvent::Unsubscribe(int id) {
 
 void GameEvent::Invoke() {
     // A snapshot, so handlers can change the list; each is checked again before it is called.
-    const std::vector<std::pair<int, Handler>> snapshot = m_Handlers;
+    const tw::BlockVector<std::pair<int, Handler>> snapshot = m_Handlers;
     for (const auto& [id, handler] : snapshot) {
         const bool stillSubscribed =
             std::any_of(m_Handlers.begin(), m_Handlers.end(),

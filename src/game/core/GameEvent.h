@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/BlockAllocator.h"
+
 #include <cstddef>
 #include <functional>
 #include <utility>
@@ -18,6 +20,7 @@ public:
     std::size_t Count() const { return m_Handlers.size(); }
 
 private:
-    std::vector<std::pair<int, Handler>> m_Handlers;
+    // Events belong to scene objects that every scene load makes anew: room from the block lists.
+    tw::BlockVector<std::pair<int, Handler>> m_Handlers;
     int m_NextId = 1;
 };

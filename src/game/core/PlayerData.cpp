@@ -33,18 +33,23 @@ std::string UnreadableKey(const tw::SettingsStore& settings) {
 }
 
 // Writes the changes with the current record text, in one transaction. Never throws.
-void CommitWithRecord(std::vector<tw::StoreChange>& changes) noexcept {
+void CommitWithRecord(const std::vector<tw::StoreChange>& changes) noexcept {
     try {
         tw::Engine* engine = tw::Engine::TryGet();
         if (engine == nullptr) {
             return;
         }
-        if (PlayerData::m_Player) {
-            changes.push_back(tw::StoreChange{std::string(PlayerData::PLAYER_PREFS_SAVE_KEY),
-                                              PlayerData::ToJson(*PlayerData::m_Player)});
-            PlayerData::NoteCommitted(*PlayerData::m_Player);
+        tw::SettingsStore& settings = engine->Settings();
+        for (const tw::StoreChange& change : changes) {
+            if (!change.value) {
+                settings.StageDelete(change.key);
+            } else if (const int* number = std::get_if<int>(&*change.value)) {
+                settings.StageInt(change.key, *number);
+            } else {
+                settings.StageString(change.key, std::get<std::string>(*change.value));
+            }
         }
-        engine->Settings().Commit(changes);
+        PlayerData::CommitStagedWithRecord(settings);
     } catch (const std::exception& e) {
         try {
             tw::LogWarning(std::string("a stored value could not be written: ") + e.what());
@@ -486,19 +491,31 @@ void PlayerData::Save() {
     }
 }
 
-void PlayerData::StoreInt(std::string_view key, int value) {
+void PlayerData::CommitStagedWithRecord(tw::SettingsStore& settings) noexcept {
     try {
-        std::vector<tw::StoreChange> changes{tw::StoreChange{std::string(key), value}};
-        CommitWithRecord(changes);
+        if (m_Player) {
+            s_RecordText.clear();
+            AppendJson(*m_Player, s_RecordText);
+            settings.StageString(PLAYER_PREFS_SAVE_KEY, s_RecordText);
+            NoteCommitted(*m_Player);
+        }
     } catch (...) {
+    }
+    (void)settings.CommitStaged();
+}
+
+// Staged in place: a key written before costs no allocation.
+void PlayerData::StoreInt(std::string_view key, int value) {
+    if (tw::Engine* engine = tw::Engine::TryGet()) {
+        engine->Settings().StageInt(key, value);
+        CommitStagedWithRecord(engine->Settings());
     }
 }
 
 void PlayerData::StoreString(std::string_view key, std::string_view value) {
-    try {
-        std::vector<tw::StoreChange> changes{tw::StoreChange{std::string(key), std::string(value)}};
-        CommitWithRecord(changes);
-    } catch (...) {
+    if (tw::Engine* engine = tw::Engine::TryGet()) {
+        engine->Settings().StageString(key, value);
+        CommitStagedWithRecord(engine->Settings());
     }
 }
 
@@ -511,8 +528,10 @@ void PlayerData::Store(std::vector<tw::StoreChange> changes) {
 
 void PlayerData::DeleteStored(std::string_view key) {
     try {
-        std::vector<tw::StoreChange> changes{tw::StoreChange{std::string(key), std::nullopt}};
-        CommitWithRecord(changes);
+        if (tw::Engine* engine = tw::Engine::TryGet()) {
+            engine->Settings().StageDelete(key);
+            CommitStagedWithRecord(engine->Settings());
+        }
     } catch (...) {
     }
 }

@@ -63,6 +63,9 @@ public:
     static void DeleteStored(std::string_view key);
     // Several per-feature keys (a value, or none to delete) and the record, in one transaction.
     static void Store(std::vector<tw::StoreChange> changes);
+    // Stages the current record text beside what is staged already and hands it all over to the store as one
+    // transaction; once the keys have been written before, nothing is allocated.
+    static void CommitStagedWithRecord(tw::SettingsStore& settings) noexcept;
 
     // A per-feature int as stored, brought into low..high with one warning when it is not (a number written
     // as text reads as that number; other text, or no key, gives fallback).

@@ -331,7 +331,7 @@ void FarmAreaController::OnCropHarvestCompleted() {
 
 void FarmAreaController::ResetCrops() {
     // A copy: a crop's reset may not change the list, but nothing here relies on that.
-    const std::vector<tw::Ref<FarmController>> crops = m_SpawnedFarms;
+    const tw::BlockVector<tw::Ref<FarmController>> crops(m_SpawnedFarms.begin(), m_SpawnedFarms.end());
     for (const tw::Ref<FarmController>& ref : crops) {
         if (FarmController* crop = ref.Get()) {
             crop->ResetCrop();

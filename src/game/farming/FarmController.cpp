@@ -12,8 +12,12 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-std::string FarmController::PLAYER_PREFS_KEY_HARVESTABLE() const {
-    return HARVESTABLE_KEY_PREFIX + m_IdExtensionsForSave;
+const std::string& FarmController::PLAYER_PREFS_KEY_HARVESTABLE() const {
+    if (m_HarvestableKey.empty() || m_HarvestableKeyFor != m_IdExtensionsForSave) {
+        m_HarvestableKeyFor = m_IdExtensionsForSave;
+        m_HarvestableKey = HARVESTABLE_KEY_PREFIX + m_IdExtensionsForSave;
+    }
+    return m_HarvestableKey;
 }
 
 void FarmController::Start() {

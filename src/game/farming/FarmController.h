@@ -42,7 +42,8 @@ public:
 
     static constexpr const char* HARVESTABLE_KEY_PREFIX = "HARVESTABLE_";
     // "HARVESTABLE_" and the identity.
-    std::string PLAYER_PREFS_KEY_HARVESTABLE() const;
+    // Made once for the identity it was asked for, so storing the flag at every harvest allocates nothing.
+    const std::string& PLAYER_PREFS_KEY_HARVESTABLE() const;
 
     // Reads the stored flag: 1 or nothing is harvestable, anything else harvested (and rewritten as 0).
     void Start() override;
@@ -65,4 +66,7 @@ public:
 private:
     void RandomizeYaw();
     void StoreFlag();
+
+    mutable std::string m_HarvestableKey;
+    mutable std::string m_HarvestableKeyFor;
 };

@@ -15,7 +15,7 @@ PickupObjectBase* ObjectPoolController::GetPlayerPickup() {
     return Take(m_AvailablePlayerPickup, "Player");
 }
 
-PickupObjectBase* ObjectPoolController::Take(std::vector<tw::Ref<PickupObjectBase>>& available,
+PickupObjectBase* ObjectPoolController::Take(tw::BlockVector<tw::Ref<PickupObjectBase>>& available,
                                              std::string_view type) {
     // Entries whose object has gone (a scene reload, a pre-filled entry destroyed) are dropped on the way.
     while (!available.empty()) {

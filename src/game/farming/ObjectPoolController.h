@@ -17,8 +17,9 @@ public:
 
     tw::Template<GoldPickupObject> m_GoldPickupTemplate;
     tw::Template<PlayerPickupObject> m_PlayerPickupTemplate;
-    std::vector<tw::Ref<PickupObjectBase>> m_AvailableGoldPickup;
-    std::vector<tw::Ref<PickupObjectBase>> m_AvailablePlayerPickup;
+    // Made anew with every scene load: room from the block lists.
+    tw::BlockVector<tw::Ref<PickupObjectBase>> m_AvailableGoldPickup;
+    tw::BlockVector<tw::Ref<PickupObjectBase>> m_AvailablePlayerPickup;
 
     void Awake() override;
 
@@ -31,7 +32,7 @@ public:
 private:
     friend struct ObjectPoolTestAccess;
 
-    PickupObjectBase* Take(std::vector<tw::Ref<PickupObjectBase>>& available, std::string_view type);
+    PickupObjectBase* Take(tw::BlockVector<tw::Ref<PickupObjectBase>>& available, std::string_view type);
     // A new copy at the template's own place, with no parent: a coin for "Gold", a recruit for anything else.
     PickupObjectBase* InstantiatePickup(std::string_view _Type);
 };

@@ -64,7 +64,7 @@ void EnemyPointer::Update() {
     m_SinceLook += GetEngine().GetTime().frameDeltaTime;
     if (m_SinceLook >= m_LookInterval || m_Enemies.empty()) {
         m_SinceLook = 0.0f;
-        std::vector<EnemyBase*> found;
+        tw::BlockVector<EnemyBase*> found;
         GetScene().FindObjectsOfType(found);
         m_Enemies.assign(found.begin(), found.end());
     }

@@ -38,7 +38,7 @@ void FloatingGainsText::AddToTotal(int _Amount) {
     UpdateTxtCount(static_cast<int>(std::clamp<long long>(total, INT_MIN, INT_MAX)));
     m_LastGainAt = GetEngine().GetTime().time;
     double shownFor = 0.0;
-    std::vector<RiseAndFade*> motions;
+    tw::BlockVector<RiseAndFade*> motions;
     GetGameObject().GetComponentsInChildren(motions, true);
     for (RiseAndFade* motion : motions) {
         shownFor = std::max(shownFor, static_cast<double>(motion->Refresh()));

@@ -165,5 +165,5 @@ private:
         const void* source = nullptr;
         tw::Ref<FloatingGainsText> text;
     };
-    std::vector<RecentGains> m_RecentGains;
+    tw::BlockVector<RecentGains> m_RecentGains; // room from the block lists
 };

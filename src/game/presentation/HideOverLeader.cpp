@@ -21,7 +21,7 @@ void HideOverLeader::LateUpdate() {
     }
     m_Hidden = inside;
     // The renderers only: the parts stay active, so what runs on them (a hit flash) runs on unseen.
-    std::vector<tw::MeshRenderer*> renderers;
+    tw::BlockVector<tw::MeshRenderer*> renderers;
     for (const tw::Ref<tw::GameObject>& ref : m_Parts) {
         if (tw::GameObject* part = ref.Get()) {
             part->GetComponentsInChildren(renderers, true);

@@ -10,12 +10,12 @@ void RiseAndFade::Start() {
     if (const tw::RectTransform* rect = GetGameObject().GetComponent<tw::RectTransform>()) {
         m_Start = rect->m_AnchoredPosition;
     }
-    std::vector<tw::UIImage*> images;
+    tw::BlockVector<tw::UIImage*> images;
     GetGameObject().GetComponentsInChildren(images, true);
     for (tw::UIImage* image : images) {
         m_Faded.push_back({image, nullptr, image->m_Color, image->m_OutlineColor});
     }
-    std::vector<tw::UIText*> texts;
+    tw::BlockVector<tw::UIText*> texts;
     GetGameObject().GetComponentsInChildren(texts, true);
     for (tw::UIText* text : texts) {
         m_Faded.push_back({nullptr, text, text->m_Color, text->m_OutlineColor});

@@ -42,5 +42,5 @@ private:
 
     float m_Elapsed = 0.0f;
     glm::vec2 m_Start{0.0f};
-    std::vector<Faded> m_Faded;
+    tw::BlockVector<Faded> m_Faded; // texts come and go: room from the block lists
 };

@@ -55,7 +55,7 @@ bool AnyInTree(const tw::GameObject& object, bool (*test)(const tw::GameObject&)
     if (test(object)) {
         return true;
     }
-    const std::vector<tw::Transform*>& children = object.GetTransform().Children();
+    const auto& children = object.GetTransform().Children();
     return std::any_of(children.begin(), children.end(), [test](const tw::Transform* child) {
         return AnyInTree(child->GetGameObject(), test);
     });

@@ -157,22 +157,22 @@ private:
     Ref<VisibilityGroup> m_CullGroup; // the nearest at or above the object, found when enabled
     const AnimatorController* m_PoseController = nullptr;
     std::uint64_t m_PoseMoment = 0;
-    std::vector<PoseInput> m_PoseInputs;
+    BlockVector<PoseInput> m_PoseInputs;
     bool m_BindFailed = false;
     float m_Speed = 1.0f;
     std::uint64_t m_Epoch = 0;
     std::uint64_t m_Stamp = 0;
-    std::vector<ParameterValue> m_Parameters;
-    std::vector<LayerState> m_Layers;
-    std::vector<Ref<GameObject>> m_Targets; // by controller path
-    std::vector<Transform*> m_TargetTransforms;
+    BlockVector<ParameterValue> m_Parameters;
+    BlockVector<LayerState> m_Layers;
+    BlockVector<Ref<GameObject>> m_Targets; // by controller path
+    BlockVector<Transform*> m_TargetTransforms;
     // HandleTable::Releases() when m_TargetTransforms were last resolved from m_Targets.
     std::uint64_t m_TargetsResolvedAt = ~std::uint64_t{0};
-    std::vector<ChannelValue> m_Rest;
-    std::vector<ChannelValue> m_Pose;
-    std::vector<ChannelValue> m_To;
-    std::vector<std::uint64_t> m_ToMark;
-    std::vector<std::uint64_t> m_DoneMark;
+    BlockVector<ChannelValue> m_Rest;
+    BlockVector<ChannelValue> m_Pose;
+    BlockVector<ChannelValue> m_To;
+    BlockVector<std::uint64_t> m_ToMark;
+    BlockVector<std::uint64_t> m_DoneMark;
 };
 
 void RegisterAnimationTypes(TypeRegistry& registry);

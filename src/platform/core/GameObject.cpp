@@ -71,7 +71,7 @@ void GameObject::HierarchyActivityChanged(bool wasActive) {
         // scene reuses, so a walk allocates nothing once it has grown; nested walks stack above this one.
         std::vector<Transform*>& stack = m_Scene->m_ActivityWalk;
         const std::size_t begin = stack.size();
-        const std::vector<Transform*>& children = object.m_Transform.Children();
+        const BlockVector<Transform*>& children = object.m_Transform.Children();
         stack.insert(stack.end(), children.begin(), children.end());
         const std::size_t end = stack.size();
         for (std::size_t i = begin; i < end; ++i) {

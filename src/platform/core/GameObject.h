@@ -71,7 +71,7 @@ public:
 
     Component* AddComponent(const TypeInfo& type);
     template <class T> T* AddComponent();
-    const std::vector<std::unique_ptr<Component>>& Components() const { return m_Components; }
+    const BlockVector<std::unique_ptr<Component>>& Components() const { return m_Components; }
 
     template <class T> T* GetComponent() const {
         for (const auto& c : m_Components) {
@@ -81,7 +81,7 @@ public:
         }
         return nullptr;
     }
-    template <class T> void GetComponents(std::vector<T*>& out) const {
+    template <class T, class A> void GetComponents(std::vector<T*, A>& out) const {
         for (const auto& c : m_Components) {
             if (auto* t = ComponentCast<T>(c.get()); t != nullptr && !c->m_Destroying) {
                 out.push_back(t);
@@ -103,8 +103,8 @@ public:
         }
         return nullptr;
     }
-    template <class T>
-    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+    template <class T, class A>
+    void GetComponentsInChildren(std::vector<T*, A>& out, bool includeInactive = false) const {
         if (!includeInactive && !ActiveInHierarchy()) {
             return;
         }
@@ -144,7 +144,7 @@ private:
     bool m_KeepOnLoad = false;
     std::uint32_t m_SceneSlot = 0; // where the scene's list of objects holds this one
     Transform m_Transform;
-    std::vector<std::unique_ptr<Component>> m_Components;
+    BlockVector<std::unique_ptr<Component>> m_Components; // its room from the block lists (Object.h)
 };
 
 } // namespace tw

@@ -19,56 +19,14 @@ Table& GetTable() {
     return table;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TW_OBJECT_FREE_LISTS 0 // the sanitizer sees every object's memory come and go
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TW_OBJECT_FREE_LISTS 0
-#endif
-#endif
-#ifndef TW_OBJECT_FREE_LISTS
-#define TW_OBJECT_FREE_LISTS 1
-#endif
-
-// Sizes up to 4 KiB in steps of 16; larger ones go to the heap and back.
-constexpr std::size_t STEP = 16;
-constexpr std::size_t LISTS = 256;
-struct FreeBlock {
-    FreeBlock* next;
-};
-// Per thread, so engines on several threads never share a list.
-thread_local FreeBlock* t_Free[LISTS] = {};
-
-std::size_t ListOf(std::size_t size) {
-    return (size + STEP - 1) / STEP - 1;
-}
-
 } // namespace
 
 void* Object::operator new(std::size_t size) {
-    if (TW_OBJECT_FREE_LISTS && size > 0 && size <= LISTS * STEP) {
-        const std::size_t list = ListOf(size);
-        if (FreeBlock* block = t_Free[list]) {
-            t_Free[list] = block->next;
-            return block;
-        }
-        return ::operator new((list + 1) * STEP);
-    }
-    return ::operator new(size);
+    return TakeBlock(size);
 }
 
 void Object::operator delete(void* p, std::size_t size) noexcept {
-    if (p == nullptr) {
-        return;
-    }
-    if (TW_OBJECT_FREE_LISTS && size > 0 && size <= LISTS * STEP) {
-        FreeBlock* block = static_cast<FreeBlock*>(p);
-        const std::size_t list = ListOf(size);
-        block->next = t_Free[list];
-        t_Free[list] = block;
-        return;
-    }
-    ::operator delete(p);
+    GiveBlock(p, size);
 }
 
 void ThrowEmptyRef() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/BlockAllocator.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -19,8 +21,9 @@ public:
     std::uint32_t HandleGeneration() const { return m_HandleGeneration; }
 
     // Objects and components are made and destroyed all through play (enemies, projectiles, effects,
-    // pickups): their memory comes from free lists by size, which keep what is freed for the next one of
-    // that size, so a game that has reached its working size takes nothing new from the heap for them.
+    // pickups): their memory comes from the block lists (BlockAllocator.h), which keep what is freed for the
+    // next one of that size, so a game that has reached its working size takes nothing new from the heap
+    // for them.
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size) noexcept;
 

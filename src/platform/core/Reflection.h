@@ -51,7 +51,7 @@ class LayerTable;
 // "Building"]); a name the content does not define is an error when the data is read.
 struct LayerMask {
     std::uint32_t value = 0;
-    std::vector<std::string> names; // as written, for dumps
+    BlockVector<std::string> names; // as written, for dumps; room from the block lists, as copies come and go
 
     bool Contains(int layer) const {
         return layer >= 0 && layer < 32 && ((value >> static_cast<unsigned>(layer)) & 1u) != 0;
@@ -565,14 +565,17 @@ public:
     Object* Target(const void* value) const override { return TargetObject(value); }
 };
 
-template <class T> class ListType final : public ValueType {
+// A list of any allocator (BlockVector among them).
+template <class V> class ListType final : public ValueType {
+    using T = typename V::value_type;
+
 public:
     ValueKind Kind() const override { return ValueKind::List; }
     void Load(void* value, const Json& json, LoadContext& ctx) const override {
         if (!json.is_array()) {
             Mismatch("an array", json);
         }
-        auto& list = *static_cast<std::vector<T>*>(value);
+        auto& list = *static_cast<V*>(value);
         list.clear();
         list.resize(json.size());
         for (std::size_t i = 0; i < json.size(); ++i) {
@@ -584,7 +587,7 @@ public:
         }
     }
     Json Dump(const void* value) const override {
-        const auto& list = *static_cast<const std::vector<T>*>(value);
+        const auto& list = *static_cast<const V*>(value);
         Json out = Json::array();
         for (const T& element : list) {
             out.push_back(ValueTypeOf<T>().Dump(&element));
@@ -592,19 +595,17 @@ public:
         return out;
     }
     void Copy(const void* from, void* to, const CopyContext& ctx) const override {
-        const auto& src = *static_cast<const std::vector<T>*>(from);
-        auto& dst = *static_cast<std::vector<T>*>(to);
+        const auto& src = *static_cast<const V*>(from);
+        auto& dst = *static_cast<V*>(to);
         dst.clear();
         dst.resize(src.size());
         for (std::size_t i = 0; i < src.size(); ++i) {
             ValueTypeOf<T>().Copy(&src[i], &dst[i], ctx);
         }
     }
-    std::size_t Count(const void* value) const override {
-        return static_cast<const std::vector<T>*>(value)->size();
-    }
+    std::size_t Count(const void* value) const override { return static_cast<const V*>(value)->size(); }
     const void* Element(const void* value, std::size_t i) const override {
-        return &(*static_cast<const std::vector<T>*>(value))[i];
+        return &(*static_cast<const V*>(value))[i];
     }
     const ValueType* ElementType() const override { return &ValueTypeOf<T>(); }
 };
@@ -654,7 +655,7 @@ template <class T> struct IsRef<Ref<T>> : std::true_type { using Target = T; };
 template <class T> struct IsTemplate : std::false_type {};
 template <class T> struct IsTemplate<Template<T>> : std::true_type { using Target = T; };
 template <class T> struct IsVector : std::false_type {};
-template <class T> struct IsVector<std::vector<T>> : std::true_type { using Element = T; };
+template <class T, class A> struct IsVector<std::vector<T, A>> : std::true_type { using Element = T; };
 
 } // namespace detail
 
@@ -687,7 +688,7 @@ template <class T> const ValueType& ValueTypeOf() {
         static const detail::TemplateType<typename detail::IsTemplate<T>::Target> type;
         return type;
     } else if constexpr (detail::IsVector<T>::value) {
-        static const detail::ListType<typename detail::IsVector<T>::Element> type;
+        static const detail::ListType<T> type;
         return type;
     } else {
         static const detail::RecordType<T> type;

@@ -41,10 +41,14 @@ template <class F> void ForSubtree(GameObject& root, F&& f) {
 class SceneCloner {
 public:
     static GameObject& CloneTree(Scene& scene, const GameObject& source, TreeCopy& map, Transform* parent) {
-        GameObject& copy = scene.CreateDetached(source.Name());
+        GameObject& copy = scene.CreateDetached(scene.TakeString(source.Name()));
         map.Add(const_cast<GameObject*>(&source), &copy);
         copy.m_Components.reserve(source.m_Components.size());
-        copy.m_Tag = source.m_Tag;
+        if (source.m_Tag.size() > copy.m_Tag.capacity()) {
+            copy.m_Tag = scene.TakeString(source.m_Tag);
+        } else {
+            copy.m_Tag = source.m_Tag;
+        }
         copy.m_Layer = source.m_Layer;
         copy.m_ActiveSelf = source.m_ActiveSelf;
         Transform& t = copy.m_Transform;
@@ -107,6 +111,24 @@ Scene::~Scene() {
     m_PendingStart.clear();
     m_StartLater.clear();
     m_Objects.clear();
+}
+
+std::string Scene::TakeString(std::string_view text) {
+    if (text.size() <= std::string().capacity() || m_SpareStrings.empty()) {
+        return std::string(text);
+    }
+    std::string s = std::move(m_SpareStrings.back());
+    m_SpareStrings.pop_back();
+    s.assign(text);
+    return s;
+}
+
+void Scene::GiveString(std::string& s) {
+    // Only room taken from the heap is worth keeping; a few thousand cover a battle's worth of names.
+    constexpr std::size_t KEPT = 4096;
+    if (s.capacity() > std::string().capacity() && m_SpareStrings.size() < KEPT) {
+        m_SpareStrings.push_back(std::move(s));
+    }
 }
 
 GameObject& Scene::CreateDetached(std::string name) {
@@ -185,7 +207,7 @@ void Scene::Activate(GameObject& root) {
         // activity walks share, so a walk allocates nothing once it has grown.
         std::vector<Transform*>& stack = m_ActivityWalk;
         const std::size_t begin = stack.size();
-        const std::vector<Transform*>& children = object.m_Transform.Children();
+        const BlockVector<Transform*>& children = object.m_Transform.Children();
         stack.insert(stack.end(), children.begin(), children.end());
         const std::size_t end = stack.size();
         for (std::size_t i = begin; i < end; ++i) {
@@ -553,6 +575,9 @@ void Scene::Collect(bool compact) {
     m_DeadObjects.clear();
     std::sort(m_FreedSlots.begin(), m_FreedSlots.end());
     for (std::uint32_t slot : m_FreedSlots) {
+        GameObject& o = *m_Objects[slot];
+        GiveString(o.m_Name);
+        GiveString(o.m_Tag);
         m_Objects[slot].reset();
     }
     m_ObjectHoles += m_FreedSlots.size();

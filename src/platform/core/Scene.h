@@ -113,7 +113,8 @@ public:
         return out;
     }
     // The same into out (cleared first), without allocating once out has grown.
-    template <class T> void FindObjectsOfType(std::vector<T*>& out, bool includeInactive = false) const {
+    template <class T, class A>
+    void FindObjectsOfType(std::vector<T*, A>& out, bool includeInactive = false) const {
         out.clear();
         ForEachOfType<T>([&](T* t, Component* c) {
             if (includeInactive || c->GetGameObject().ActiveInHierarchy()) {
@@ -218,6 +219,10 @@ private:
     }
 
     GameObject& CreateDetached(std::string name);
+    // Strings of text's length whose room comes from the names and tags of objects freed before, so copies
+    // of templates with long names take nothing new from the heap.
+    std::string TakeString(std::string_view text);
+    void GiveString(std::string& s);
     void RegisterComponent(Component& c);
     void QueueStart(Component& c);
     // Orders the start heap: the earliest made on top.
@@ -265,6 +270,7 @@ private:
     // Scratch for a collection: the live objects that lost components, and the places to free.
     std::vector<GameObject*> m_Losing;
     std::vector<std::uint32_t> m_FreedSlots;
+    std::vector<std::string> m_SpareStrings;
     // Collections that freed anything, so kind lists know when to drop what is gone.
     std::uint64_t m_Collections = 0;
     mutable std::unordered_map<std::type_index, KindList> m_Kinds;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/BlockAllocator.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -74,7 +76,7 @@ public:
     void SetParent(Transform* parent, bool worldPositionStays = true);
     std::size_t ChildCount() const { return m_Children.size(); }
     Transform* GetChild(std::size_t i) const { return m_Children[i]; }
-    const std::vector<Transform*>& Children() const { return m_Children; }
+    const BlockVector<Transform*>& Children() const { return m_Children; }
     std::size_t SiblingIndex() const;
     void SetSiblingIndex(std::size_t index);
     // Finds a descendant by a path of names separated by '/' ("Skins/Hat").
@@ -100,7 +102,7 @@ private:
     glm::quat m_LocalRotation{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 m_LocalScale{1.0f};
     Transform* m_Parent = nullptr;
-    std::vector<Transform*> m_Children;
+    BlockVector<Transform*> m_Children; // its room from the block lists (Object.h)
     // When this transform last changed, on one clock that every change of any transform advances.
     std::uint64_t m_Version = 0;
     // The world matrix needs working out again. A stale transform's whole subtree is stale too, so a change

@@ -116,6 +116,10 @@ void InitLog(const std::filesystem::path& logFile, spdlog::level::level_enum lev
     Build(state, logFile, level);
 }
 
+bool LogsDebug() {
+    return CurrentLogger()->should_log(spdlog::level::debug);
+}
+
 void LogDebug(std::string_view message) {
     Write(spdlog::level::debug, message);
 }

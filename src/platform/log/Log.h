@@ -13,6 +13,9 @@ namespace tw {
 void InitLog(const std::filesystem::path& logFile, spdlog::level::level_enum level);
 
 void LogDebug(std::string_view message);
+// Whether a debug line would go anywhere (the level, or a capture): a line that costs something to put
+// together is put together only then.
+bool LogsDebug();
 void LogInfo(std::string_view message);
 void LogWarning(std::string_view message);
 void LogError(std::string_view message);

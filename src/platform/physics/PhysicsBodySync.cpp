@@ -254,6 +254,8 @@ void PhysicsWorld::PlaceStandalone(Collider& c, bool adding) {
 }
 
 void PhysicsWorld::MoveProxy(btDbvtProxy& proxy, const btVector3& low, const btVector3& high) {
+    // How far it went since its bounds were last set: for a walker or a falling body, one step's travel.
+    const btVector3 travel = 0.5f * ((low + high) - (proxy.m_aabbMin + proxy.m_aabbMax));
     // The exact bounds, for the sweeps' first test; the leaf in the broad phase tree is fattened.
     proxy.m_aabbMin = low;
     proxy.m_aabbMax = high;
@@ -272,14 +274,35 @@ void PhysicsWorld::MoveProxy(btDbvtProxy& proxy, const btVector3& low, const btV
     const float margin =
         std::max(m_LeafMargin, LEAF_SHARE * std::max(extent.x(), std::max(extent.y(), extent.z())));
     bounds.Expand(btVector3(margin, margin, margin));
+    // And reaches ahead the way it last went, as far as LEAD_STEPS more such steps (at most LEAD_REACH): a
+    // walker then leaves its leaf a few times less often.
+    const auto ahead = [&](float t) { return std::clamp(LEAD_STEPS * t, -LEAD_REACH, LEAD_REACH); };
+    bounds.SignedExpand(btVector3(ahead(travel.x()), ahead(travel.y()), ahead(travel.z())));
     // A leaf that meets no layer any leaf in the world is on (a character's range at home, where no enemy
     // is) can form no pair: it skips the search, and it waits in the tree apart, out of the way of the
-    // others' searches, until it moves again. A leaf entering that it can meet finds it there (Enlist).
+    // others' searches, until it moves again. A leaf entering that it can meet finds it there (Enlist). So
+    // does an inert leaf (a mover's, a kinematic one's) where no trigger or dynamic body of a layer it meets
+    // is (an army walking where nothing can be picked up or entered): two inert leaves never pair.
+    const auto& client = *static_cast<const btCollisionObject*>(proxy.m_clientObject);
+    const bool inert = Inert(client);
     const std::uint32_t meets = MeetsOf(proxy);
-    const bool alone = (meets & (m_TreeLayers[0] | m_TreeLayers[1])) == 0;
-    bool& apart = Apart(*static_cast<const btCollisionObject*>(proxy.m_clientObject));
+    const std::uint32_t wanted = inert ? meets & m_OpenLayers : meets;
+    const bool alone = (wanted & (m_TreeLayers[0] | m_TreeLayers[1])) == 0;
+    bool& apart = Apart(client);
+    if (apart && alone) {
+        // Nothing looks into the tree apart but what may meet its leaves: the leaf takes its new volume
+        // now, and goes down the tree again when something next looks (SettleApart).
+        proxy.leaf->volume = bounds;
+        bool& stale = ApartStale(client);
+        if (!stale) {
+            stale = true;
+            m_ApartStale.push_back(&proxy);
+        }
+        return;
+    }
     // Bullet still moves leaves of its first tree into its second after their first steps.
     if (alone != apart && proxy.stage == btDbvtBroadphase::STAGECOUNT) {
+        SettleApart();
         btDbvt& from = apart ? m_Bullet->apart : broadphase.m_sets[1];
         btDbvt& to = apart ? broadphase.m_sets[1] : m_Bullet->apart;
         from.remove(proxy.leaf);
@@ -296,8 +319,9 @@ void PhysicsWorld::MoveProxy(btDbvtProxy& proxy, const btVector3& low, const btV
     if (alone) {
         return;
     }
-    ForEachLeaf(bounds, meets, [&](btDbvtProxy* other) {
-        if (other != &proxy && MayMeet(proxy, *other)) {
+    ForEachLeaf(bounds, wanted, [&](btDbvtProxy* other) {
+        if (other != &proxy && MayMeet(proxy, *other) &&
+            !(inert && Inert(*static_cast<const btCollisionObject*>(other->m_clientObject)))) {
             AddLeafPair(proxy, *other);
         }
     });
@@ -340,12 +364,17 @@ void PhysicsWorld::Enlist(btCollisionObject& o) {
     // reads them is used.
     std::uint32_t layers = 0xFFFFFFFFu;
     std::uint32_t meets = 0xFFFFFFFFu;
+    // Inert: solid, and no dynamic body's (a static collider, a mover, a kinematic body); WantsPair refuses
+    // every pair of two such leaves, so an inert leaf looks only for the others (see MoveProxy).
+    bool inert = false;
     if (const Collider* c = ColliderOf(&o)) {
         layers = LayerBit(c->m_State->layer);
         meets = CollisionMask(c->m_State->layer);
+        inert = !c->m_State->trigger;
     } else if (const Rigidbody* body = BodyOf(&o)) {
         layers = 0;
         meets = 0;
+        inert = body->m_State->kinematic || body->m_Colliders.empty();
         if (!body->m_Colliders.empty()) {
             layers = LayerBit(body->m_State->layer);
             meets = CollisionMask(body->m_State->layer);
@@ -359,10 +388,16 @@ void PhysicsWorld::Enlist(btCollisionObject& o) {
     proxy.m_collisionFilterGroup = static_cast<int>(layers);
     proxy.m_collisionFilterMask = static_cast<int>(meets);
     Apart(o) = false;
+    ApartStale(o) = false;
+    Inert(o) = inert;
     CountLayers(layers, 0, 1);
+    if (!inert) {
+        CountOpen(layers, 1);
+    }
     // Bullet's insertion has met the leaves of its own trees; those of the tree apart are met here.
     const btDbvt& apart = m_Bullet->apart;
     if (apart.m_root != nullptr && (meets & m_TreeLayers[1]) != 0) {
+        SettleApart();
         const btDbvtVolume bounds = proxy.leaf->volume;
         auto meet = [&](btDbvtProxy* other) {
             if (MayMeet(proxy, *other)) {
@@ -376,7 +411,11 @@ void PhysicsWorld::Enlist(btCollisionObject& o) {
 void PhysicsWorld::Discharge(btCollisionObject& o) {
     auto& proxy = *static_cast<btDbvtProxy*>(o.getBroadphaseHandle());
     bool& apart = Apart(o);
+    if (!Inert(o)) {
+        CountOpen(LayersOf(proxy), -1);
+    }
     if (apart) {
+        SettleApart();
         // Bullet removes it from its tree of resting leaves: it goes back there first.
         const btDbvtVolume bounds = proxy.leaf->volume;
         m_Bullet->apart.remove(proxy.leaf);
@@ -397,6 +436,42 @@ void PhysicsWorld::CountLayers(std::uint32_t layers, std::size_t tree, int delta
             m_TreeLayers[tree] &= ~(1u << layer);
         }
     }
+}
+
+void PhysicsWorld::CountOpen(std::uint32_t layers, int delta) {
+    for (std::uint32_t rest = layers; rest != 0; rest &= rest - 1) {
+        const auto layer = static_cast<std::size_t>(std::countr_zero(rest));
+        m_OpenLeaves[layer] += delta;
+        if (m_OpenLeaves[layer] > 0) {
+            m_OpenLayers |= 1u << layer;
+        } else {
+            m_OpenLayers &= ~(1u << layer);
+        }
+    }
+}
+
+void PhysicsWorld::SettleApart() const {
+    btDbvt& apart = m_Bullet->apart;
+    for (btDbvtProxy* proxy : m_ApartStale) {
+        ApartStale(*static_cast<const btCollisionObject*>(proxy->m_clientObject)) = false;
+        btDbvtVolume volume = proxy->leaf->volume;
+        apart.update(proxy->leaf, volume);
+    }
+    m_ApartStale.clear();
+}
+
+bool& PhysicsWorld::ApartStale(const btCollisionObject& o) {
+    if (KindOf(&o) == ProxyKind::Collider) {
+        return static_cast<const Collider*>(o.getUserPointer())->m_State->apartStale;
+    }
+    return static_cast<const Rigidbody*>(o.getUserPointer())->m_State->apartStale;
+}
+
+bool& PhysicsWorld::Inert(const btCollisionObject& o) {
+    if (KindOf(&o) == ProxyKind::Collider) {
+        return static_cast<const Collider*>(o.getUserPointer())->m_State->inert;
+    }
+    return static_cast<const Rigidbody*>(o.getUserPointer())->m_State->inert;
 }
 
 bool& PhysicsWorld::Apart(const btCollisionObject& o) {

@@ -2,6 +2,7 @@
 
 // Bullet-side state of colliders and bodies, shared by the physics sources only.
 
+#include "platform/core/BlockAllocator.h"
 #include "platform/physics/Volume.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -53,13 +54,19 @@ public:
 
 void ResizeBox(btBoxShape& box, glm::vec3 halfExtents);
 
+// The states come and go with the colliders and bodies of what play makes and destroys: their memory comes
+// from the block lists.
 struct ColliderState {
+    static void* operator new(std::size_t size) { return TakeBlock(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { GiveBlock(p, size); }
     std::unique_ptr<btCollisionShape> shape;   // sized in world units
     std::unique_ptr<btCollisionObject> object; // used while the collider stands alone
     bool inWorld = false;                      // object is in the Bullet world
     bool placed = false;                       // standalone or part of a body
     bool kinematic = false;                    // a solid one seen moving: it wakes bodies it meets
     bool apart = false;                        // its broad phase leaf is in the tree apart
+    bool apartStale = false;                   // there, moved but not yet gone down the tree again
+    bool inert = false;                        // its leaf solid and not a dynamic body's (see Enlist)
     Volume volume;
     glm::vec3 size{-1.0f}; // the scaled size the shape has (half extents, or radius and half height)
     glm::vec3 position{0.0f};
@@ -81,11 +88,15 @@ struct ColliderState {
 };
 
 struct BodyState {
+    static void* operator new(std::size_t size) { return TakeBlock(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { GiveBlock(p, size); }
     std::unique_ptr<btRigidBody> body;
     std::unique_ptr<btCompoundShape> compound;
     bool inWorld = false;
     bool dirty = false;
     bool apart = false;           // its broad phase leaf is in the tree apart
+    bool apartStale = false;      // there, moved but not yet gone down the tree again
+    bool inert = false;           // kinematic (see Enlist)
     glm::vec3 centerOfMass{0.0f}; // in the body object's axes, from its origin
     // The object's pose as the body last left it; a different pose means code moved the object.
     glm::vec3 position{0.0f};

@@ -143,6 +143,7 @@ bool PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDista
     Ray ray(*this, origin, dir, maxDistance, layerMask, includeTriggers);
     m_Bullet->broadphase.rayTest(ToBt(origin), ToBt(origin + dir * maxDistance), ray);
     if ((layerMask & m_TreeLayers[1]) != 0 && m_Bullet->apart.m_root != nullptr) {
+        SettleApart();
         // Bullet's ray test walks its own two trees only.
         const glm::vec3 end = origin + dir * maxDistance;
         btDbvtVolume box = m_Bullet->apart.m_root->volume;

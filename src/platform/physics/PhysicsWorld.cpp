@@ -348,6 +348,7 @@ void PhysicsWorld::ApplyBodySettings(Rigidbody& body) {
 
 void PhysicsWorld::SceneLoaded() {
     FlushDirtyBodies();
+    SettleApart();
     for (btDbvt& tree : m_Bullet->broadphase.m_sets) {
         tree.optimizeIncremental(4 * tree.m_leaves);
     }
@@ -357,7 +358,9 @@ void PhysicsWorld::SceneLoaded() {
 void PhysicsWorld::KeepTreesBalanced() {
     for (std::size_t i = 0; i < 3; ++i) {
         btDbvt& tree = i < 2 ? m_Bullet->broadphase.m_sets[i] : m_Bullet->apart;
-        if (tree.m_leaves > 1) {
+        // Leaves apart that moved go down their tree again only once something looks into it: until then
+        // it is left untidied too.
+        if (tree.m_leaves > 1 && (i < 2 || m_ApartStale.empty())) {
             tree.optimizeIncremental(std::min(m_LeafMoves[i] + 1, tree.m_leaves));
         }
         m_LeafMoves[i] = 0;

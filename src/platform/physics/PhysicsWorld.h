@@ -194,7 +194,13 @@ private:
     void Enlist(btCollisionObject& o);
     void Discharge(btCollisionObject& o);
     void CountLayers(std::uint32_t layers, std::size_t tree, int delta);
+    void CountOpen(std::uint32_t layers, int delta);
     static bool& Apart(const btCollisionObject& o);
+    static bool& ApartStale(const btCollisionObject& o);
+    static bool& Inert(const btCollisionObject& o);
+    // Takes every leaf of the tree apart that moved since down the tree again, before anything reads the
+    // tree's shape.
+    void SettleApart() const;
     // Calls f with every leaf touching the box, in every tree holding a leaf of one of the layers.
     template <class F> void ForEachLeaf(const btDbvtAabbMm& box, std::uint32_t layers, F&& f) const;
     void AddLeafPair(btDbvtProxy& a, btDbvtProxy& b);
@@ -255,6 +261,12 @@ private:
     std::array<std::array<int, 32>, 2> m_LayerLeaves{};
     std::array<std::uint32_t, 2> m_TreeLayers{};
     std::array<std::uint32_t, 32> m_LayerMasks{};
+    // Leaves of each layer, in any tree, that are not inert (triggers and dynamic bodies' leaves), and which
+    // layers have any: an inert leaf can form pairs with these only.
+    std::array<int, 32> m_OpenLeaves{};
+    std::uint32_t m_OpenLayers = 0;
+    // Leaves of the tree apart moved since it was last settled (their leaf volumes already new).
+    mutable std::vector<btDbvtProxy*> m_ApartStale;
     std::uint32_t m_NextSerial = 0;
     std::vector<Collider*> m_Colliders;
     std::vector<Rigidbody*> m_Bodies;

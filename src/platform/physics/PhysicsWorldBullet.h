@@ -3,6 +3,7 @@
 // The Bullet objects of a PhysicsWorld and the helpers its sources share; for the physics world's own
 // sources.
 
+#include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsInternal.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
@@ -17,6 +18,9 @@ constexpr float CONTACT_DISTANCE = 0.005f;
 constexpr float MIN_SIZE = 1e-4f;
 // A broad phase leaf reaches beyond its bounds by the world's leaf margin, or by this share of its size.
 constexpr float LEAF_SHARE = 0.25f;
+// A moving leaf also reaches ahead along its last step's travel, by this many steps, at most this far.
+constexpr float LEAD_STEPS = 16.0f;
+constexpr float LEAD_REACH = 3.0f;
 // What UpdateVolume saw change.
 constexpr int MOVED = 1;
 constexpr int RESIZED = 2;
@@ -170,6 +174,7 @@ void PhysicsWorld::ForEachLeaf(const btDbvtVolume& box, std::uint32_t layers, F&
         }
     }
     if ((layers & m_TreeLayers[1]) != 0 && m_Bullet->apart.m_root != nullptr) {
+        SettleApart();
         ForEachLeafUnder(m_Bullet->apart.m_root, box, f);
     }
 }

@@ -60,7 +60,7 @@ public:
     bool IsSleeping() const;
     void WakeUp();
     // The solid colliders of the compound, in child order.
-    const std::vector<Collider*>& Colliders() const { return m_Colliders; }
+    const BlockVector<Collider*>& Colliders() const { return m_Colliders; }
 
 private:
     friend class PhysicsWorld;
@@ -69,8 +69,8 @@ private:
 
     PhysicsWorld* m_World = nullptr;
     int m_Slot = -1;
-    std::vector<Collider*> m_Colliders;
-    std::vector<Collider*> m_Followers; // triggers that follow this body's object
+    BlockVector<Collider*> m_Colliders; // room from the block lists, as bodies come and go
+    BlockVector<Collider*> m_Followers; // triggers that follow this body's object
     std::unique_ptr<BodyState> m_State;
     // Kept while the body is not in a world, applied when it enters one.
     glm::vec3 m_PendingVelocity{0.0f};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/BlockAllocator.h"
 #include "platform/render/RenderFrame.h"
 
 #include <cstddef>
@@ -56,7 +57,7 @@ private:
     };
 
     ParticleBurstSettings m_Settings;
-    std::vector<LiveParticle> m_Live;
+    BlockVector<LiveParticle> m_Live; // bursts come and go with their effects: room from the block lists
 };
 
 } // namespace tw

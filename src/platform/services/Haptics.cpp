@@ -8,7 +8,9 @@
 namespace tw {
 
 void HeadlessHaptics::Pulse(int milliseconds) {
-    LogDebug("haptics: pulse " + FormatInt(milliseconds) + " ms");
+    if (LogsDebug()) {
+        LogDebug("haptics: pulse " + FormatInt(milliseconds) + " ms");
+    }
 }
 
 } // namespace tw

@@ -92,6 +92,12 @@ TEST(Balance, HalfAnHourOfGreedyPlayKeepsTheEconomysShape) {
     // The first battle is won early, as the first play means it to be.
     EXPECT_GE(driver.Log().First("won"), 0.0) << out.str();
     EXPECT_LE(driver.Log().First("won"), 360.0) << out.str();
+    // The battles of the half hour: the army that grows with the economy wins them at its pace, none
+    // drags on, and no losing streak stalls the game.
+    const autoplay::BattleTally& battles = driver.Battles();
+    EXPECT_GE(battles.Won(), 5) << out.str();
+    EXPECT_LE(battles.LongestLosingRun(), 2) << out.str();
+    EXPECT_LE(battles.LongestBattle(), 300.0) << out.str();
     EXPECT_GT(seen.bonusesRead, 10);
     for (const std::string& card : seen.noGain) {
         ADD_FAILURE() << "a card promises no gain " << card;

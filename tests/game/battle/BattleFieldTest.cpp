@@ -86,13 +86,46 @@ TEST_F(BattleField, TenBattlesRiseInDifficultyAndReward) {
     EXPECT_TRUE(groupsInFourth);
 }
 
-// Melee only at first; bomb-throwers from the third battle, groups from the fourth.
+// Melee only at first; bomb-throwers from the third battle, groups from the fourth. The tenth, the last
+// of the list, sends single enemies alone; its replays bring the groups back.
 TEST_F(BattleField, EnemyKindsJoinTheBattlesInTurn) {
     for (int id = 0; id <= 11; ++id) {
         const Allowed a = KindsIn(id);
         EXPECT_GT(a.melee, 0) << id;
         EXPECT_EQ(a.ranged > 0, id >= 2) << id;
-        EXPECT_EQ(a.groups > 0, id >= 3) << id;
+        EXPECT_EQ(a.groups > 0, id >= 3 && id != 9) << id;
+    }
+}
+
+// What battle id sends: its single enemies, and its groups when any kind of group may come (a group's
+// attempts spawn nothing otherwise).
+struct Sent {
+    int singles = 0;
+    int groups = 0;
+    bool operator==(const Sent&) const = default;
+};
+
+// Every battle, the authored ones and thirty past them, sends other numbers than the one before it, and
+// past the list more single enemies every time: a player sees the difficulty grow in the counts.
+TEST_F(BattleField, NoTwoBattlesInARowSendTheSameEnemies) {
+    Sent before;
+    for (int id = 0; id <= 40; ++id) {
+        const Allowed allowed = KindsIn(id);
+        Battle& battle = Must(Waves().GetCurrentBattle(), "a battle");
+        Sent sent;
+        for (const Wave& w : battle.m_Waves) {
+            sent.singles += w.m_TotalEnemyCount;
+            sent.groups += allowed.groups > 0 ? w.m_TotalGroupCount : 0;
+        }
+        if (id > 0) {
+            EXPECT_FALSE(sent == before) << "battles " << id << " and " << id + 1 << " send " << sent.singles
+                                         << " enemies and " << sent.groups << " groups each";
+        }
+        if (id > 10) {
+            EXPECT_GT(sent.singles, before.singles) << "battle " << id + 1;
+            EXPECT_GE(sent.groups, before.groups) << "battle " << id + 1;
+        }
+        before = sent;
     }
 }
 

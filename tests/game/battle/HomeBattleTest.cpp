@@ -90,7 +90,8 @@ TEST_F(HomeBattle, ProjectilesAreAimableAndHurtOnlyTheirSidesTargets) {
         const ProjectileController* p = root->GetComponent<ProjectileController>();
         ASSERT_NE(p, nullptr) << c.name;
         EXPECT_TRUE(p->m_PhysicsBody) << c.name << " must be aimable before its first frame";
-        EXPECT_EQ(p->m_HitLayers.names, c.hits) << c.name;
+        EXPECT_EQ(std::vector<std::string>(p->m_HitLayers.names.begin(), p->m_HitLayers.names.end()), c.hits)
+            << c.name;
         EXPECT_TRUE(p->m_DetonateLayers.Contains(t.GetEngine().Layers().NameToLayer("Ground"))) << c.name;
         EXPECT_GT(p->m_Damage, 0.0f) << c.name;
     }

@@ -204,14 +204,7 @@ TEST_F(Hud, SettingsPanelOpensAndClosesOnTheSameButton) {
 
 TEST_F(Hud, EscapeClosesTheOpenPanelAndOtherwiseDoesNothing) {
     Launch();
-    const auto escape = [&] {
-        t.input.BeginFrame();
-        t.input.SetKey(tw::Key::Escape, true);
-        t.Step(1);
-        t.input.BeginFrame();
-        t.input.SetKey(tw::Key::Escape, false);
-        t.Step(1);
-    };
+    const auto escape = [&] { t.TapKey(tw::Key::Escape); };
     escape();
     EXPECT_FALSE(Shown("/Screen/Settings")) << "Escape opens nothing";
     EXPECT_TRUE(Shown("/Screen/Start")) << "nor does it dismiss the start overlay";

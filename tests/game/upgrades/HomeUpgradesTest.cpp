@@ -229,14 +229,7 @@ namespace {
 TEST_F(HomeUpgrades, EscapeClosesWhicheverUpgradeCardIsOpen) {
     Launch(R"({"m_SnakeCount":2,"m_CoinCount":0})");
     GameUIController& ui = *GameUIController::instance;
-    const auto escape = [&] {
-        t.input.BeginFrame();
-        t.input.SetKey(tw::Key::Escape, true);
-        t.Step(1);
-        t.input.BeginFrame();
-        t.input.SetKey(tw::Key::Escape, false);
-        t.Step(1);
-    };
+    const auto escape = [&] { t.TapKey(tw::Key::Escape); };
     ui.ShowBarrackUpgrades(true); // two characters missing: the refill card
     ASSERT_TRUE(Shown("/UpgradesCanvas/RefillCard"));
     escape();

@@ -1,8 +1,10 @@
 #include "Fixtures.h"
 #include "support/TestEngine.h"
 
+#include <algorithm>
 #include <glm/gtc/epsilon.hpp>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace tw::test {
 namespace {
@@ -76,6 +78,62 @@ TEST(Refs, ReadNoneOnceDestroyedAndSlotsAreNotConfused) {
     GameObject& b = t.GetScene().CreateObject("B");
     EXPECT_FALSE(ra);
     EXPECT_TRUE(Ref<GameObject>(&b));
+}
+
+// Copies take the room of the names, tags and lists of objects freed before them: what they hold must be
+// their own template's, whatever held that room last.
+TEST(Instantiate, CopiesMadeInTheRoomOfFreedObjectsHoldTheirOwnNamesTagsAndChildren) {
+    TestEngine t;
+    t.Start();
+    Scene& scene = t.GetScene();
+    GameObject& longer = scene.CreateObject("A template with a long name");
+    longer.SetTag("A tag longer than a string holds");
+    scene.CreateObject("First child of the long one", &longer.GetTransform());
+    scene.CreateObject("Second child of the long one", &longer.GetTransform());
+    GameObject& other = scene.CreateObject("Another long-named template");
+    other.SetTag("Short");
+    scene.CreateObject("Its only child, also long", &other.GetTransform());
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 4; ++i) {
+            scene.Destroy(scene.Instantiate(longer));
+        }
+        t.Step();
+        GameObject& copy = scene.Instantiate(other);
+        EXPECT_EQ(copy.Name(), "Another long-named template");
+        EXPECT_EQ(copy.Tag(), "Short");
+        ASSERT_EQ(copy.GetTransform().ChildCount(), 1u);
+        EXPECT_EQ(copy.GetTransform().Children()[0]->GetGameObject().Name(), "Its only child, also long");
+        GameObject& again = scene.Instantiate(longer);
+        EXPECT_EQ(again.Name(), "A template with a long name");
+        EXPECT_EQ(again.Tag(), "A tag longer than a string holds");
+        ASSERT_EQ(again.GetTransform().ChildCount(), 2u);
+        EXPECT_EQ(again.GetTransform().Children()[1]->GetGameObject().Name(), "Second child of the long one");
+        scene.Destroy(copy);
+        scene.Destroy(again);
+        t.Step();
+    }
+}
+
+TEST(BlockLists, ABlockGivenBackIsTheNextOfItsSizeAndListsKeepTheirElements) {
+    void* block = TakeBlock(40);
+    GiveBlock(block, 40);
+    void* next = TakeBlock(48); // the same size class of 16-byte steps
+    if (TW_BLOCK_LISTS) {
+        EXPECT_EQ(next, block);
+    }
+    GiveBlock(next, 48);
+    BlockVector<int> numbers;
+    BlockVector<std::string> words;
+    for (int i = 0; i < 1000; ++i) {
+        numbers.push_back(i);
+        words.push_back(std::to_string(i) + " and some more text than fits in place");
+    }
+    numbers.clear();
+    numbers.shrink_to_fit();
+    BlockVector<int> reused(500, 7);
+    EXPECT_EQ(std::count(reused.begin(), reused.end(), 7), 500);
+    EXPECT_EQ(words[999], "999 and some more text than fits in place");
+    EXPECT_EQ(words.size(), 1000u);
 }
 
 } // namespace

@@ -191,5 +191,60 @@ INSTANTIATE_TEST_SUITE_P(Cases, BroadphaseKeeping,
                                            BroadphaseCase{"thin margin, rebalanced", 0.05f, 13}),
                          [](const auto& test) { return CaseName(test.param.label); });
 
+// A file of movers walks where nothing of a layer they meet can pair with them (only the ground, as solid
+// as they are), so their leaves wait aside and are not kept up to date as they move; a sphere query and a
+// ray still find each one where it stands, and a zone that appears among them hears each one enter.
+TEST_F(PhysicsTest, MoversWalkingWhereNothingCanPairWithThemAreStillFoundWhereTheyStand) {
+    std::string objects = R"({"objects": [
+      {"name": "Ground", "layer": "Ground", "position": [0, -0.5, 0],
+       "components": [{"type": "BoxCollider", "m_Size": [200, 1, 200]}]},
+      {"name": "Zone", "layer": "Trigger", "active": false, "position": [8, 0.6, 0],
+       "components": [{"type": "BoxCollider", "m_IsTrigger": true, "m_Size": [2, 1, 4]}, {"type": "Listener"}]})";
+    constexpr int WALKERS = 8;
+    for (int w = 0; w < WALKERS; ++w) {
+        objects += R"(, {"name": "Walker)" + std::to_string(w) + R"(", "layer": "Player", "position": [)" +
+                   std::to_string(-static_cast<float>(w)) +
+                   R"(, 0.02, 0], "components": [{"type": "CharacterMover", "m_Center": [0, 1, 0]}]})";
+    }
+    const int player = Layer("Player");
+    ASSERT_GE(player, 0);
+    const std::uint32_t players = 1u << static_cast<unsigned>(player);
+    PhysicsScene s(objects + "]}");
+    s.world.SetLayersCollide(player, player, false);
+    const auto walk = [&](int steps) {
+        for (int i = 0; i < steps; ++i) {
+            for (int w = 0; w < WALKERS; ++w) {
+                s.Get<CharacterMover>("/Walker" + std::to_string(w)).Move({0.1f, -0.05f, 0.0f});
+            }
+            s.Step();
+        }
+    };
+    const auto findsEach = [&](const char* when) {
+        for (int w = 0; w < WALKERS; ++w) {
+            SCOPED_TRACE(std::string(when) + ", walker " + std::to_string(w));
+            const auto& mover = s.Get<CharacterMover>("/Walker" + std::to_string(w));
+            const glm::vec3 centre = mover.WorldCenter();
+            std::vector<Collider*> found;
+            ASSERT_EQ(s.world.OverlapSphere(centre, 0.05f, players, found), 1);
+            EXPECT_EQ(found[0], &mover);
+            RaycastHit hit;
+            ASSERT_TRUE(s.world.Raycast(centre + glm::vec3(0, 5, 0), {0, -1, 0}, 10.0f, players, hit));
+            EXPECT_EQ(hit.collider, &mover);
+        }
+    };
+    walk(90);
+    findsEach("walking alone");
+    // Walkers 0 to 2 stand at about x = 9, 8 and 7 by now: in the zone, the next one just short of it.
+    PhysicsLog().clear();
+    s.Object("/Zone").SetActive(true);
+    s.Step();
+    std::vector<std::string> heard = PhysicsLog();
+    std::sort(heard.begin(), heard.end());
+    EXPECT_EQ(heard, (std::vector<std::string>{"Zone.Enter(Walker0)", "Zone.Enter(Walker1)",
+                                               "Zone.Enter(Walker2)"}));
+    walk(30);
+    findsEach("walking past the zone");
+}
+
 } // namespace
 } // namespace tw::test

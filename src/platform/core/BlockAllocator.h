@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace tw {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TW_BLOCK_LISTS 0 // the sanitizer sees every block come and go
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TW_BLOCK_LISTS 0
+#endif
+#endif
+#ifndef TW_BLOCK_LISTS
+#define TW_BLOCK_LISTS 1
+#endif
+
+// Blocks of memory by size, up to 4 KiB in steps of 16, kept on free lists per thread when given back, so
+// the next block of that size comes from its list instead of the heap. What scene objects are made of (their
+// memory, their lists, their states) is made and dropped all through play: a game that has reached its
+// working size takes nothing new from the heap for it. Larger blocks go to the heap and back. The lists
+// never shrink; they hold what the busiest moment needed.
+namespace blocks {
+constexpr std::size_t STEP = 16;
+constexpr std::size_t LISTS = 256;
+struct FreeBlock {
+    FreeBlock* next;
+};
+// Per thread, so engines on several threads never share a list.
+inline thread_local FreeBlock* t_Free[LISTS] = {};
+constexpr std::size_t ListOf(std::size_t size) {
+    return (size + STEP - 1) / STEP - 1;
+}
+} // namespace blocks
+
+inline void* TakeBlock(std::size_t size) {
+    if (TW_BLOCK_LISTS && size > 0 && size <= blocks::LISTS * blocks::STEP) {
+        const std::size_t list = blocks::ListOf(size);
+        if (blocks::FreeBlock* block = blocks::t_Free[list]) {
+            blocks::t_Free[list] = block->next;
+            return block;
+        }
+        return ::operator new((list + 1) * blocks::STEP);
+    }
+    return ::operator new(size);
+}
+
+inline void GiveBlock(void* p, std::size_t size) noexcept {
+    if (p == nullptr) {
+        return;
+    }
+    if (TW_BLOCK_LISTS && size > 0 && size <= blocks::LISTS * blocks::STEP) {
+        auto* block = static_cast<blocks::FreeBlock*>(p);
+        const std::size_t list = blocks::ListOf(size);
+        block->next = blocks::t_Free[list];
+        blocks::t_Free[list] = block;
+        return;
+    }
+    ::operator delete(p);
+}
+
+// A standard allocator on the block lists, for the containers that objects and components own: the list a
+// destroyed enemy grew is the one the next enemy's list starts in.
+template <class T> struct BlockAllocator {
+    using value_type = T;
+    BlockAllocator() = default;
+    template <class U> BlockAllocator(const BlockAllocator<U>& /*other*/) noexcept {}
+    T* allocate(std::size_t n) {
+        if constexpr (alignof(T) > 16) {
+            return std::allocator<T>().allocate(n);
+        } else {
+            return static_cast<T*>(TakeBlock(n * sizeof(T)));
+        }
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        if constexpr (alignof(T) > 16) {
+            std::allocator<T>().deallocate(p, n);
+        } else {
+            GiveBlock(p, n * sizeof(T));
+        }
+    }
+    friend bool operator==(const BlockAllocator& /*a*/, const BlockAllocator& /*b*/) { return true; }
+};
+
+// A vector whose room comes from the block lists.
+template <class T> using BlockVector = std::vector<T, BlockAllocator<T>>;
+
+} // namespace tw
