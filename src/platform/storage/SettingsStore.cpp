@@ -342,7 +342,8 @@ std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& dbFi
 std::unique_ptr<SettingsStore> SettingsStore::OpenForGame(const std::filesystem::path& dbFile,
                                                           int busyTimeoutMs, bool retry) {
     std::error_code probe;
-    const bool fileFound = std::filesystem::exists(dbFile, probe);
+    // Only a file can be a save: anything else in its place (a folder) is a store that cannot be made.
+    const bool fileFound = std::filesystem::is_regular_file(dbFile, probe);
     // Settings were stored here at a save point: an empty or missing file now means they were lost.
     const bool saveExpected = std::filesystem::exists(SavedMarkerOf(dbFile), probe);
     OpenOptions options;

@@ -9,8 +9,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
-#include <span>
 #include <ostream>
+#include <span>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
@@ -211,10 +211,15 @@ TEST_F(StoreOpening, AStoreLockedByAnotherProgramIsUnreachableUntilTheLockEnds) 
 TEST_F(StoreOpening, AStoreThatCannotBeMadeOnAFirstLaunchPlaysInMemory) {
     const fs::path blocker = m_Dir / "a-file";
     WriteBytes(blocker, "x");
-    auto store = SettingsStore::OpenForGame(blocker / "settings.db");
-    EXPECT_FALSE(store->IsUnreachable());
-    EXPECT_TRUE(store->IsDetached());
-    EXPECT_EQ(store->TakeNotices(), std::vector<StoreNotice>{StoreNotice::Unavailable});
+    const fs::path folder = m_Dir / "settings.db";
+    fs::create_directories(folder);
+    // Under a file, and a folder where the store would be.
+    for (const fs::path& file : {blocker / "settings.db", folder}) {
+        auto store = SettingsStore::OpenForGame(file);
+        EXPECT_FALSE(store->IsUnreachable()) << file;
+        EXPECT_TRUE(store->IsDetached()) << file;
+        EXPECT_EQ(store->TakeNotices(), std::vector<StoreNotice>{StoreNotice::Unavailable}) << file;
+    }
 }
 
 } // namespace
