@@ -147,22 +147,17 @@ public:
         }
         if (m_Viewer) {
             m_OwnSession = m_Viewer->Replay().Start(m_SessionOptions);
+            // The replay's session booted already.
+            Session().GetEngine().SetDrawHook([this] { Draw(); });
         } else {
             m_SessionOptions.clockStart = ClockNow();
             m_OwnSession = std::make_unique<GameSession>(m_SessionOptions);
             m_OwnSession->SimulatedClock()->Hold(true);
-            if (m_Options.script != nullptr) {
-                m_Options.script->ApplySettings(m_OwnSession->Settings());
-            }
-            m_Recorder = SessionRecorder::Start(m_SessionOptions.dataDir / "recordings",
-                                                RecordingHeaderFor(*m_OwnSession, m_Window.WindowSize()));
-        }
-        if (m_Viewer) {
-            // The replay's session booted already.
-            Session().GetEngine().SetDrawHook([this] { Draw(); });
-        } else {
             Session().OnBoot([this](Engine& engine) { engine.SetDrawHook([this] { Draw(); }); });
-            Session().Boot();
+            // A save that cannot be reached holds the game on the hold screen until it can.
+            if (!Session().IsWaitingForStore()) {
+                StartPlay();
+            }
         }
         m_Page.Watch(Session());
         m_Last = SDL_GetPerformanceCounter();
@@ -202,6 +197,10 @@ private:
     // clock (production, regrowth) keeps pace with the game.
     UtcTime ClockNow() const { return m_Options.script != nullptr ? m_ScriptedNow : m_MachineClock.Now(); }
     void Draw();
+    // The game begins on the store: the script's settings, the recording, the boot.
+    void StartPlay();
+    // A frame while the save cannot be reached: the session tries it again; the hold screen shows.
+    std::optional<int> HoldFrame();
     // Quits the session at one moment of the clock, recorded.
     void QuitNow();
     // The app goes to the background (focus lost, minimised, the page hidden): the game pauses and saves.
@@ -272,6 +271,85 @@ void WindowedRun::Draw() {
     }
 }
 
+void WindowedRun::StartPlay() {
+    if (m_Options.script != nullptr) {
+        m_Options.script->ApplySettings(Session().Settings());
+    }
+    m_Recorder = SessionRecorder::Start(m_SessionOptions.dataDir / "recordings",
+                                        RecordingHeaderFor(Session(), m_Window.WindowSize()));
+    Session().Boot();
+}
+
+// "Your save cannot be reached" over the empty sky, with the reason, while the session retries.
+void AppendHoldScreen(StorageError::Kind kind, glm::vec2 design, UiDrawData& ui) {
+    ui.commands.emplace_back(UiRoundedRectCmd{{{0.0f, 0.0f}, design}, {0.05f, 0.08f, 0.12f, 0.55f}, 0.0f});
+    const glm::vec2 c = design * 0.5f;
+    const glm::vec2 half(std::min(240.0f, design.x * 0.5f - 16.0f), 120.0f);
+    const UiRect panel{c - half, c + half};
+    ui.commands.emplace_back(
+        UiRoundedRectCmd{panel, {0.12f, 0.16f, 0.22f, 0.95f}, 28.0f, {0.95f, 0.76f, 0.31f, 1.0f}, 4.0f});
+    const std::array<std::pair<std::string_view, float>, 4> lines{{
+        {GameSession::HOLD_TITLE, 30.0f},
+        {GameSession::HoldReason(kind), 24.0f},
+        {GameSession::HOLD_SAFE, 24.0f},
+        {GameSession::HOLD_RETRYING, 24.0f},
+    }};
+    float y = panel.min.y + 22.0f;
+    for (const auto& [line, size] : lines) {
+        UiTextCmd text;
+        text.runs = {TextRun{std::string(line), {1.0f, 0.96f, 0.84f, 1.0f}}};
+        text.fontSize = size;
+        text.rect = {{panel.min.x, y}, {panel.max.x, y + size + 18.0f}};
+        ui.commands.emplace_back(std::move(text));
+        y += size + 22.0f;
+    }
+}
+
+std::optional<int> WindowedRun::HoldFrame() {
+    const BackendInput& in =
+        m_SdlInput.Pump(glm::vec2(m_Window.WindowSize()), glm::vec2(m_Window.DrawableSize()));
+    if (in.quitRequested) {
+        // Nothing ran and nothing is recorded: there is nothing to save.
+        return EXIT_SUCCESS;
+    }
+    if (in.fullscreenToggle) {
+        m_Window.ToggleFullscreen();
+    }
+    const std::uint64_t now = SDL_GetPerformanceCounter();
+    const double realSeconds = static_cast<double>(now - m_Last) / m_Frequency;
+    m_Last = now;
+    const float dt = m_Options.script != nullptr           ? m_Options.script->FrameTime()
+                     : m_Options.screenshotAfterFrames > 0 ? 1.0f / 60.0f
+                                                           : static_cast<float>(std::min(0.1, realSeconds));
+    Session().Frame(dt);
+    if (!Session().IsWaitingForStore()) {
+        StartPlay();
+        return std::nullopt;
+    }
+    const glm::ivec2 drawable = m_Window.DrawableSize();
+    m_Renderer.Render(RenderFrame{}, drawable);
+    const float scale = UiScaleForHeight(std::max(1.0f, static_cast<float>(drawable.y)));
+    const glm::vec2 design = glm::vec2(drawable) / scale;
+    m_Ui.Clear();
+    m_Ui.scale = scale;
+    AppendHoldScreen(Session().Settings().UnreachableKind(), design, m_Ui);
+    m_UiRenderer.Render(m_Ui, drawable);
+    ++m_Frames;
+    if (m_Options.screenshotAfterFrames > 0 && m_Frames >= m_Options.screenshotAfterFrames) {
+        const std::string file =
+            m_Options.screenshotFile.empty()
+                ? NextFreeFile(m_SessionOptions.dataDir, "screenshot-hold", ".png").string()
+                : m_Options.screenshotFile;
+        if (!WriteScreenshotPng(file, drawable)) {
+            std::cerr << "tarnwick: cannot write the screenshot " << file << "\n";
+            return EXIT_FAILURE;
+        }
+        return EXIT_SUCCESS;
+    }
+    m_Window.SwapBuffers();
+    return std::nullopt;
+}
+
 void WindowedRun::QuitNow() {
     GameSession& session = Session();
     if (m_Viewer) {
@@ -312,6 +390,9 @@ int WindowedRun::ExitStatus() const {
 }
 
 std::optional<int> WindowedRun::Frame() {
+    if (!m_Viewer && !Session().IsRunning()) {
+        return HoldFrame();
+    }
     GameSession& session = Session();
     if (m_Options.script != nullptr) {
         m_Options.script->Feed(session, m_Layout, glm::vec2(m_Window.DrawableSize()),

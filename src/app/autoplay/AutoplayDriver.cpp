@@ -701,6 +701,7 @@ int AutoplayDriver::Run(std::ostream& out, std::ostream& err) {
     }
     const auto wallStart = std::chrono::steady_clock::now();
     m_Session = std::make_unique<GameSession>(m_Options.session);
+    m_Session->RequireStore();
     if (m_Options.beforeLaunch) {
         m_Options.beforeLaunch(m_Session->Settings());
     }

@@ -10,6 +10,7 @@
 #include "platform/animation/AnimationSystem.h"
 #include "platform/core/Reflection.h"
 #include "platform/graphics/ViewCulling.h"
+#include "platform/log/Log.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/ui/UiComponents.h"
 
@@ -51,8 +52,23 @@ GameSession::GameSession(SessionOptions options) : m_Options(std::move(options))
         m_Options.dataDir / std::string(ANALYTICS_FILE_NAME), std::nothrow);
 }
 
-void GameSession::OpenSettings() {
-    m_Settings = SettingsStore::OpenForGame(m_Options.dataDir / "settings.db");
+std::string_view GameSession::HoldReason(StorageError::Kind kind) {
+    switch (kind) {
+    case StorageError::Kind::Locked:
+        return HOLD_LOCKED;
+    case StorageError::Kind::Full:
+        return HOLD_FULL;
+    default:
+        return HOLD_OTHER;
+    }
+}
+
+void GameSession::OpenSettings(int busyTimeoutMs, bool again) {
+    m_Settings = SettingsStore::OpenForGame(m_Options.dataDir / "settings.db", busyTimeoutMs, again);
+    if (m_Settings->IsUnreachable()) {
+        m_StoreRetryIn = STORE_RETRY_SECONDS;
+        return;
+    }
     // The frame hands its writes over; they are written off the frame (on the main loop where there are
     // no threads).
     if (m_Options.writerThread) {
@@ -121,12 +137,46 @@ void GameSession::StopEngine() {
 }
 
 void GameSession::Boot() {
+    if (IsWaitingForStore()) {
+        m_BootWanted = true;
+        return;
+    }
     if (!m_Engine) {
         StartEngine();
     }
 }
 
+void GameSession::RequireStore() const {
+    if (IsWaitingForStore()) {
+        throw StorageError(m_Settings->File().string() + ": the save cannot be reached (" +
+                               std::string(HoldReason(m_Settings->UnreachableKind())) + ")",
+                           m_Settings->UnreachableKind());
+    }
+}
+
+void GameSession::RetryStore(float realSeconds) {
+    m_StoreRetryIn -= static_cast<double>(realSeconds);
+    if (m_StoreRetryIn > 0.0) {
+        return;
+    }
+    ++m_StoreRetries;
+    // Nothing was written to the stand-in: it is dropped, and the file opened as at a launch.
+    OpenSettings(STORE_RETRY_BUSY_TIMEOUT_MS, true);
+    if (IsWaitingForStore()) {
+        return;
+    }
+    LogInfo("the save can be reached again (after " + std::to_string(m_StoreRetries) + " retries)");
+    if (m_BootWanted) {
+        m_BootWanted = false;
+        StartEngine();
+    }
+}
+
 void GameSession::Frame(float realSeconds) {
+    if (!m_Engine && IsWaitingForStore()) {
+        RetryStore(realSeconds);
+        return;
+    }
     if (m_Engine && !m_Paused) {
         if (m_PublisherWait >= 0.0) {
             m_PublisherWait -= realSeconds;
@@ -168,7 +218,7 @@ void GameSession::Relaunch(double closedSeconds) {
     // A closed app keeps nothing but its stored settings: reopen the store as a new process would.
     m_Settings.reset();
     OpenSettings();
-    StartEngine();
+    Boot();
 }
 
 } // namespace tw

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace tw {
@@ -48,16 +49,42 @@ struct SessionOptions {
 
 // One run of the game on a data directory: its content, stored settings, services, engine and engine
 // systems. Relaunch() is the player closing and reopening the app.
+//
+// A store that holds the player's save but cannot be opened (a lock held by another program, a full disk,
+// an I/O error) holds the game back: no engine starts and nothing is written, so no fresh game stands in
+// for the player's. Frame() tries the store again every STORE_RETRY_SECONDS of real time, and once it
+// opens the game boots on it (when Boot() was asked for meanwhile).
 class GameSession {
 public:
+    static constexpr double STORE_RETRY_SECONDS = 2.0;
+    // A retry waits this long for another program's lock: the hold screen keeps being drawn meanwhile.
+    static constexpr int STORE_RETRY_BUSY_TIMEOUT_MS = 20;
+    // What the hold screen says.
+    static constexpr std::string_view HOLD_TITLE = "Your save cannot be reached";
+    static constexpr std::string_view HOLD_LOCKED = "Another program is using it";
+    static constexpr std::string_view HOLD_FULL = "The disk is full";
+    static constexpr std::string_view HOLD_OTHER = "It cannot be read just now";
+    static constexpr std::string_view HOLD_SAFE = "Nothing is written over it";
+    static constexpr std::string_view HOLD_RETRYING = "Retrying…";
+    static std::string_view HoldReason(StorageError::Kind kind);
+
     // Reads and checks all content (SceneDataError) and opens the stored settings (StorageError).
     explicit GameSession(SessionOptions options);
     ~GameSession();
     GameSession(const GameSession&) = delete;
     GameSession& operator=(const GameSession&) = delete;
 
+    // Starts the engine, or, while the store cannot be reached, as soon as it can.
     void Boot();
+    // One frame of the game, or while the store cannot be reached, one step of waiting for it.
     void Frame(float realSeconds);
+    // The save is there but cannot be opened: the game waits for it.
+    bool IsWaitingForStore() const { return m_Settings->IsUnreachable(); }
+    // For the tools that drive the game frame by frame (scenarios, the autoplayer): throws StorageError
+    // when the save cannot be reached, as they cannot wait for it.
+    void RequireStore() const;
+    // How many times the store was opened again while it could not be reached.
+    int StoreRetries() const { return m_StoreRetries; }
     void Pause(bool paused);
     bool IsPaused() const { return m_Paused; }
     // Sends the quit callbacks and shuts the engine down.
@@ -82,7 +109,8 @@ public:
 private:
     void StartEngine();
     void StopEngine();
-    void OpenSettings();
+    void OpenSettings(int busyTimeoutMs = SettingsStore::OPEN_BUSY_TIMEOUT_MS, bool again = false);
+    void RetryStore(float realSeconds);
 
     SessionOptions m_Options;
     Time m_ContentTime;
@@ -101,6 +129,10 @@ private:
     std::unique_ptr<Engine> m_Engine;
     std::vector<std::function<void(Engine&)>> m_BootHooks;
     bool m_Paused = false;
+    // Boot() was asked for while the store could not be reached.
+    bool m_BootWanted = false;
+    double m_StoreRetryIn = STORE_RETRY_SECONDS;
+    int m_StoreRetries = 0;
     // Real seconds until the publisher SDK becomes ready (PublisherReadiness::Later).
     double m_PublisherWait = -1.0;
 };

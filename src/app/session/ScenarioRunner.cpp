@@ -600,6 +600,7 @@ bool ScenarioRunner::StartFromReplay(std::ostream& out, std::ostream& err) {
 
 void ScenarioRunner::StartFresh() {
     m_Session = std::make_unique<GameSession>(m_Options);
+    m_Session->RequireStore();
     if (m_Scenario.contains("settings")) {
         for (const auto& [key, value] : m_Scenario["settings"].items()) {
             if (value.is_string()) {

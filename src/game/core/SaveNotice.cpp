@@ -14,6 +14,8 @@ std::string_view SaveNotice::TextOf(tw::StoreNotice notice) {
         return READ_ONLY_TEXT;
     case tw::StoreNotice::Unavailable:
         return UNAVAILABLE_TEXT;
+    case tw::StoreNotice::SaveMissing:
+        return SAVE_MISSING_TEXT;
     }
     return SAVE_FAILED_TEXT;
 }

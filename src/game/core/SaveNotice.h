@@ -26,6 +26,7 @@ public:
     static constexpr std::string_view DAMAGED_TEXT = "Save was damaged: starting fresh";
     static constexpr std::string_view READ_ONLY_TEXT = "Save is read-only: not saving";
     static constexpr std::string_view UNAVAILABLE_TEXT = "Progress cannot be saved";
+    static constexpr std::string_view SAVE_MISSING_TEXT = "Save not found: starting fresh";
     static std::string_view TextOf(tw::StoreNotice notice);
 
     void Start() override;

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,6 +76,13 @@ void MainBaseController::Start() {
     if (const std::optional<tw::UtcTime> start = StoredStart()) {
         m_WoodPickupStartTime = *start;
         m_LeftOverWood = PlayerData::StoredInt(LEFT_OVER_WOOD_SAVE_KEY, 0, 0, INT_MAX);
+        // The clock was set back while the app was closed: the first second's check starts the period
+        // again now, carrying what stood there when the app was last seen (nothing is produced twice).
+        if (GetEngine().WallClock() < m_WoodPickupStartTime) {
+            if (const std::optional<int> seen = ProduceLastSeen()) {
+                m_LeftOverWood = std::max(m_LeftOverWood, *seen);
+            }
+        }
     }
     UpdateHealth();
     StartCoroutine<&MainBaseController::IE_MainBaseProcess>();
@@ -147,6 +155,40 @@ void MainBaseController::AddMaterials() {
         pickup->SetCurrentWoodAmount(
             std::clamp(GetCurrentWood(), 0.0f, static_cast<float>(std::max(0, GetMaxCapacityCurrent()))));
     }
+}
+
+std::optional<int> MainBaseController::ProduceLastSeen() {
+    const std::optional<tw::UtcTime> seen =
+        tw::ParseUtc(GetEngine().Settings().GetString(SEEN_WOOD_SAVE_KEY, ""));
+    if (!seen || *seen <= m_WoodPickupStartTime) {
+        return std::nullopt;
+    }
+    const float rate =
+        GameProps::CalculateProgressiveFloat(static_cast<float>(m_MaterialsPerSecondDef),
+                                             m_MaterialsPerSecondIncreaseMultiplier, ProductionLevel(), 0);
+    const double seconds = std::trunc(tw::UtcTime::SecondsBetween(m_WoodPickupStartTime, *seen));
+    const float produced = rate * static_cast<float>(seconds) + static_cast<float>(m_LeftOverWood);
+    return std::clamp(SaturatingTrunc(produced), 0, std::max(0, GetMaxCapacityCurrent()));
+}
+
+void MainBaseController::StoreSeen() {
+    const tw::UtcTime now = GetEngine().WallClock();
+    // Only a moment inside the period counts; one before it says nothing about the produce.
+    if (now < m_WoodPickupStartTime) {
+        return;
+    }
+    const tw::StoreChange change{std::string(SEEN_WOOD_SAVE_KEY), tw::FormatUtc(now)};
+    (void)GetEngine().Settings().Commit(std::span(&change, 1));
+}
+
+void MainBaseController::OnApplicationPause(bool paused) {
+    if (paused) {
+        StoreSeen();
+    }
+}
+
+void MainBaseController::OnApplicationQuit() {
+    StoreSeen();
 }
 
 void MainBaseController::ResetPickupTimer() {

@@ -47,6 +47,10 @@ public:
 
     static constexpr std::string_view WOOD_SAVE_KEY = "LastDateWood";
     static constexpr std::string_view LEFT_OVER_WOOD_SAVE_KEY = "LeftOverWood";
+    // The moment the produce was last counted up to, stored when the app goes to the background or quits:
+    // a launch whose clock stands before the period's start (set back while the app was closed) carries
+    // what the player saw then into the new period.
+    static constexpr std::string_view SEEN_WOOD_SAVE_KEY = "LastSeenWood";
 
     int GetNextBaseLevel() const;
     int GetNextCapacityLevel() const;
@@ -59,6 +63,8 @@ public:
     void Awake() override;
     void Start() override;
     void OnDeath() override;
+    void OnApplicationPause(bool paused) override;
+    void OnApplicationQuit() override;
 
     // The production level raises the health, once, from the level stored when the scene starts.
     void UpdateHealth();
@@ -75,6 +81,10 @@ public:
 private:
     // The stored start of the period, or none: missing, or a text that does not read back (one warning).
     std::optional<tw::UtcTime> StoredStart();
+    // The produce as it stood at the stored moment it was last seen, within the capacity; none when there
+    // is no such moment after the period's start.
+    std::optional<int> ProduceLastSeen();
+    void StoreSeen();
     // Starts a period now, carrying leftOver, and stores both in one go; with the record when a purchase
     // changed it.
     void BeginPeriod(int leftOver, bool withRecord);

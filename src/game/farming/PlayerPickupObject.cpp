@@ -55,7 +55,9 @@ void PlayerPickupObject::OnCollisionEnter(const tw::Collision& collision) {
         collision.gameObject->Layer() != GetEngine().Layers().NameToLayer(GROUND_LAYER)) {
         return;
     }
-    tw::LogDebug("On Ground hit: " + collision.gameObject->Name());
+    if (tw::LogsDebug()) {
+        tw::LogDebug("On Ground hit: " + collision.gameObject->Name());
+    }
     if (tw::Animator* animator = m_Animator.Get()) {
         animator->SetTrigger(STAND_UP);
     }

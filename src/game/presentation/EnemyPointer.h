@@ -32,6 +32,7 @@ private:
     void Hide();
 
     tw::Ref<FloatingIndicator> m_Pointer;
-    std::vector<tw::Ref<EnemyBase>> m_Enemies;
+    tw::BlockVector<tw::Ref<EnemyBase>>
+        m_Enemies; // made anew with every scene load: room from the block lists
     float m_SinceLook = 0.0f;
 };

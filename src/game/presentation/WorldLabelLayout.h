@@ -61,7 +61,7 @@ private:
         glm::vec3 after{0.0f};
         bool world = false;
     };
-    std::vector<Moved> m_Moved;
+    tw::BlockVector<Moved> m_Moved; // made anew with every scene load: room from the block lists
     // Each frame's working lists, kept so a frame allocates nothing once they have grown.
     std::vector<Label> m_Labels;
     std::vector<Box> m_Boxes;

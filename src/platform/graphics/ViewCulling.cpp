@@ -138,7 +138,7 @@ void ViewCulling::File(MeshRenderer& renderer) {
             group = on;
         }
     }
-    std::vector<MeshRenderer*>& list = group != nullptr ? group->m_Renderers : m_Ungrouped;
+    BlockVector<MeshRenderer*>& list = group != nullptr ? group->m_Renderers : m_Ungrouped;
     renderer.m_Group = group;
     renderer.m_CullSlot = static_cast<int>(list.size());
     list.push_back(&renderer);
@@ -168,7 +168,7 @@ void ViewCulling::File(MeshRenderer& renderer) {
 }
 
 void ViewCulling::Unfile(MeshRenderer& renderer) {
-    std::vector<MeshRenderer*>& list =
+    BlockVector<MeshRenderer*>& list =
         renderer.m_Group != nullptr ? renderer.m_Group->m_Renderers : m_Ungrouped;
     const auto slot = static_cast<std::size_t>(renderer.m_CullSlot);
     list[slot] = list.back();

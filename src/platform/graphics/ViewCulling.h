@@ -36,7 +36,9 @@ public:
 private:
     friend class ViewCulling;
 
-    std::vector<MeshRenderer*> m_Renderers; // enabled, on active objects, not inside a nearer group
+    // Enabled, on active objects, not inside a nearer group; groups come and go with enemies and effects:
+    // room from the block lists.
+    BlockVector<MeshRenderer*> m_Renderers;
     // The box round the meshes in the object's own space, as each stood when it joined the group.
     glm::vec3 m_Lo{0.0f};
     glm::vec3 m_Hi{0.0f};
@@ -101,7 +103,7 @@ private:
     const Scene* m_Scene = nullptr;
     bool m_Dirty = true;
     std::uint64_t m_ParentChanges = 0;
-    std::vector<MeshRenderer*> m_Ungrouped;
+    BlockVector<MeshRenderer*> m_Ungrouped;
     std::size_t m_MeshCount = 0;
     std::vector<VisibilityGroup*> m_Groups;
     bool m_Decided = false;

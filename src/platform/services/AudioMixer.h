@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
@@ -18,12 +19,21 @@ public:
     virtual void PlaySound(std::string_view effectName) = 0;
 };
 
-// Keeps the values and the names of played sounds. Every name is a parameter; one never set reads 0 dB.
+// Keeps the values and the names of the sounds played last (the newest KEPT_SOUNDS, oldest first, so an
+// hours-long headless run holds no more than that). Every name is a parameter; one never set reads 0 dB.
 class HeadlessAudioMixer final : public IAudioMixer {
 public:
+    static constexpr std::size_t KEPT_SOUNDS = 256;
+
+    HeadlessAudioMixer() { m_PlayedSounds.reserve(KEPT_SOUNDS); }
     void SetFloat(std::string_view name, float decibels) override;
     bool GetFloat(std::string_view name, float& decibels) const override;
-    void PlaySound(std::string_view effectName) override { m_PlayedSounds.emplace_back(effectName); }
+    void PlaySound(std::string_view effectName) override {
+        if (m_PlayedSounds.size() == KEPT_SOUNDS) {
+            m_PlayedSounds.erase(m_PlayedSounds.begin());
+        }
+        m_PlayedSounds.emplace_back(effectName);
+    }
 
     const std::vector<std::string>& PlayedSounds() const { return m_PlayedSounds; }
 

@@ -131,7 +131,11 @@ std::filesystem::path SettingsStore::DefaultDataDir() {
 }
 
 SettingsStore::SettingsStore(std::filesystem::path dbFile, bool readOnly)
+    : SettingsStore(std::move(dbFile), OpenOptions{readOnly}) {}
+
+SettingsStore::SettingsStore(std::filesystem::path dbFile, const OpenOptions& options)
     : m_File(std::move(dbFile)), m_Writer(std::make_unique<ImmediateStoreWriter>(*this)) {
+    const bool readOnly = options.readOnly;
     const std::filesystem::path parent = m_File.parent_path();
     if (!parent.empty() && !readOnly) {
         std::error_code error;
@@ -152,7 +156,7 @@ SettingsStore::SettingsStore(std::filesystem::path dbFile, bool readOnly)
     }
     sqlite3_extended_result_codes(m_Db.get(), 1);
     // A moment's lock by another process (a backup, a second look at the file) is waited out.
-    sqlite3_busy_timeout(m_Db.get(), OPEN_BUSY_TIMEOUT_MS);
+    sqlite3_busy_timeout(m_Db.get(), options.busyTimeoutMs);
 
     // Read before anything can write: a file that is not a database fails here and stays untouched.
     try {
@@ -197,6 +201,31 @@ SettingsStore::SettingsStore(std::filesystem::path dbFile, bool readOnly)
         const std::string_view verdict = ColumnText(check.get(), 0);
         if (verdict != "ok") {
             throw StorageError(Describe(m_File, "database is corrupt", verdict), StorageError::Kind::Damaged);
+        }
+    }
+
+    if (options.refuseEmpty) {
+        // Asked before anything is written, so an empty file found is kept as it was found.
+        bool hasRows = false;
+        {
+            const StatementPtr table =
+                Prepare("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'settings'");
+            const StatementUse use(table.get());
+            hasRows = sqlite3_step(table.get()) == SQLITE_ROW;
+        }
+        if (hasRows) {
+            const StatementPtr any = Prepare("SELECT 1 FROM settings LIMIT 1");
+            const StatementUse use(any.get());
+            const int code = sqlite3_step(any.get());
+            if (code != SQLITE_ROW && code != SQLITE_DONE) {
+                Fail("cannot read", code);
+            }
+            hasRows = code == SQLITE_ROW;
+        }
+        if (!hasRows) {
+            throw StorageError(
+                Describe(m_File, "holds no settings", "though settings were stored here before"),
+                StorageError::Kind::Emptied);
         }
     }
 
@@ -270,58 +299,125 @@ void SettingsStore::SetWriter(std::unique_ptr<StoreWriter> writer) {
     }
 }
 
-std::unique_ptr<SettingsStore> SettingsStore::OpenForGame(const std::filesystem::path& dbFile) {
-    try {
-        return std::make_unique<SettingsStore>(dbFile);
-    } catch (const StorageError& e) {
-        if (e.GetKind() == StorageError::Kind::ReadOnly) {
-            LogQuietly(true, e.what());
+std::filesystem::path SettingsStore::SavedMarkerOf(const std::filesystem::path& dbFile) {
+    return dbFile.string() + std::string(SAVED_MARKER_SUFFIX);
+}
+
+namespace {
+
+// Moves a store found at dbFile aside whole, with its -wal, -shm and -journal (they belong to that file
+// and must not be replayed into a fresh one), under dbFile + "." + tag + "-" + the UTC time. Returns where
+// it went; nothing when it could not be moved.
+std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& dbFile, std::string_view tag) {
+    const std::string stamp = UtcStamp();
+    std::filesystem::path aside;
+    for (int n = 1;; ++n) {
+        aside =
+            dbFile.string() + "." + std::string(tag) + "-" + stamp + (n > 1 ? "-" + std::to_string(n) : "");
+        if (!std::filesystem::exists(aside)) {
+            break;
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(dbFile, aside, error);
+    if (error) {
+        LogQuietly(true, Describe(dbFile, "cannot be moved aside", error.message()));
+        return std::nullopt;
+    }
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        const std::filesystem::path companion = dbFile.string() + suffix;
+        std::error_code missing;
+        if (std::filesystem::exists(companion, missing)) {
+            std::filesystem::rename(companion, aside.string() + suffix, missing);
+            if (missing) {
+                LogQuietly(true, Describe(companion, "cannot be moved aside", missing.message()));
+            }
+        }
+    }
+    return aside;
+}
+
+} // namespace
+
+std::unique_ptr<SettingsStore> SettingsStore::OpenForGame(const std::filesystem::path& dbFile,
+                                                          int busyTimeoutMs, bool retry) {
+    std::error_code probe;
+    // Only a file can be a save: anything else in its place (a folder) is a store that cannot be made.
+    const bool fileFound = std::filesystem::is_regular_file(dbFile, probe);
+    // Settings were stored here at a save point: an empty or missing file now means they were lost.
+    const bool saveExpected = std::filesystem::exists(SavedMarkerOf(dbFile), probe);
+    OpenOptions options;
+    options.refuseEmpty = saveExpected && fileFound;
+    options.busyTimeoutMs = busyTimeoutMs;
+    std::optional<StorageError::Kind> failure;
+    std::string reason;
+    // SQLite deletes the log beside a database file of no bytes when it opens one: a zero-length file
+    // where settings were stored, or with a log beside it, is moved aside before SQLite sees it.
+    const bool zeroLength = fileFound && std::filesystem::file_size(dbFile, probe) == 0 && !probe;
+    const std::filesystem::path log = dbFile.string() + "-wal";
+    const bool logFound = std::filesystem::exists(log, probe) && std::filesystem::file_size(log, probe) > 0;
+    if (zeroLength && (saveExpected || logFound)) {
+        LogQuietly(true,
+                   Describe(dbFile, "is empty",
+                            saveExpected ? "though settings were stored here" : "with a log beside it"));
+        failure = StorageError::Kind::Emptied;
+    }
+    if (!failure) {
+        try {
+            std::unique_ptr<SettingsStore> store(new SettingsStore(dbFile, options));
+            store->m_KeepsMarker = true;
+            store->m_MarkerWritten = saveExpected;
+            if (saveExpected && !fileFound) {
+                LogQuietly(true, Describe(dbFile, "is missing",
+                                          "though settings were stored here; a fresh store is started"));
+                store->Notice(StoreNotice::SaveMissing);
+            }
+            return store;
+        } catch (const StorageError& e) {
+            failure = e.GetKind();
+            reason = e.what();
+        }
+    }
+    const bool stillUnreachable = retry && failure != StorageError::Kind::ReadOnly &&
+                                  failure != StorageError::Kind::Damaged &&
+                                  failure != StorageError::Kind::Emptied && (fileFound || saveExpected);
+    if (!reason.empty() && !stillUnreachable) {
+        LogQuietly(true, reason);
+    }
+    if (failure == StorageError::Kind::ReadOnly) {
+        try {
+            return std::make_unique<SettingsStore>(dbFile, true);
+        } catch (const StorageError& again) {
+            LogQuietly(true, again.what());
+        }
+    } else if (failure == StorageError::Kind::Damaged || failure == StorageError::Kind::Emptied) {
+        const bool damaged = failure == StorageError::Kind::Damaged;
+        if (const auto aside = MoveAside(dbFile, damaged ? "damaged" : "empty")) {
+            LogQuietly(true, Describe(dbFile, damaged ? "was damaged" : "was empty",
+                                      "kept as " + aside->string() + "; a fresh store is started"));
             try {
-                return std::make_unique<SettingsStore>(dbFile, true);
+                std::unique_ptr<SettingsStore> fresh(
+                    new SettingsStore(dbFile, OpenOptions{false, false, busyTimeoutMs}));
+                fresh->m_KeepsMarker = true;
+                fresh->m_MarkerWritten = saveExpected;
+                fresh->m_DamagedCopy = *aside;
+                fresh->Notice(damaged ? StoreNotice::DamagedReplaced : StoreNotice::SaveMissing);
+                return fresh;
             } catch (const StorageError& again) {
                 LogQuietly(true, again.what());
             }
-        } else if (e.GetKind() == StorageError::Kind::Damaged) {
-            LogQuietly(true, e.what());
-            // The whole store moves, its WAL and shared memory too: they belong to that file and must not
-            // be replayed into a fresh one.
-            const std::string stamp = UtcStamp();
-            std::filesystem::path aside;
-            for (int n = 1;; ++n) {
-                aside = dbFile.string() + ".damaged-" + stamp + (n > 1 ? "-" + std::to_string(n) : "");
-                if (!std::filesystem::exists(aside)) {
-                    break;
-                }
-            }
-            std::error_code error;
-            std::filesystem::rename(dbFile, aside, error);
-            if (!error) {
-                for (const char* suffix : {"-wal", "-shm", "-journal"}) {
-                    const std::filesystem::path companion = dbFile.string() + suffix;
-                    std::error_code missing;
-                    if (std::filesystem::exists(companion, missing)) {
-                        std::filesystem::rename(companion, aside.string() + suffix, missing);
-                        if (missing) {
-                            LogQuietly(true, Describe(companion, "cannot be moved aside", missing.message()));
-                        }
-                    }
-                }
-                LogQuietly(true, Describe(dbFile, "was damaged",
-                                          "kept as " + aside.string() + "; a fresh store is started"));
-                try {
-                    auto fresh = std::make_unique<SettingsStore>(dbFile);
-                    fresh->m_DamagedCopy = aside;
-                    fresh->Notice(StoreNotice::DamagedReplaced);
-                    return fresh;
-                } catch (const StorageError& again) {
-                    LogQuietly(true, again.what());
-                }
-            } else {
-                LogQuietly(true, Describe(dbFile, "cannot be moved aside", error.message()));
-            }
-        } else {
-            LogQuietly(true, e.what());
         }
+    } else if (fileFound || saveExpected) {
+        // The player's settings are there but out of reach for now (a lock held by another program, a
+        // full disk, an I/O error): nothing stands in for them and nothing is written; the caller opens
+        // the file again later.
+        std::unique_ptr<SettingsStore> unreachable(new SettingsStore(dbFile, DetachedTag{}));
+        unreachable->m_Unreachable = *failure;
+        if (!retry) {
+            LogQuietly(true,
+                       Describe(dbFile, "cannot be reached", "nothing is written until it opens again"));
+        }
+        return unreachable;
     }
     // Nothing is written over a file that could not be opened: this run keeps its progress in memory.
     std::unique_ptr<SettingsStore> detached(new SettingsStore(dbFile, DetachedTag{}));
@@ -890,6 +986,40 @@ void SettingsStore::Flush() {
         }
         ::close(fd);
         m_DirectorySynced = true;
+    }
+    if (m_KeepsMarker && !m_MarkerWritten && !m_Rows.empty()) {
+        WriteSavedMarker();
+    }
+}
+
+void SettingsStore::WriteSavedMarker() noexcept {
+    // Durable before it counts: a marker standing beside a store that was never synced would call a true
+    // first launch a lost save.
+    const std::filesystem::path marker = SavedMarkerOf(m_File);
+    static constexpr std::string_view TEXT = "Settings were stored in the file beside this one. If that file "
+                                             "is empty or missing, they were lost;\n"
+                                             "the game then says so and keeps what it finds.\n";
+    const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool written = fd >= 0 && ::write(fd, TEXT.data(), TEXT.size()) == static_cast<ssize_t>(TEXT.size()) &&
+                   ::fsync(fd) == 0;
+    const std::string reason = written ? std::string() : std::strerror(errno);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    if (written) {
+        const std::filesystem::path directory = m_File.has_parent_path() ? m_File.parent_path() : ".";
+        const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        written = dir >= 0 && ::fsync(dir) == 0;
+        if (dir >= 0) {
+            ::close(dir);
+        }
+    }
+    if (written) {
+        m_MarkerWritten = true;
+    } else {
+        // Tried again at the next save point.
+        LogQuietly(true, Describe(marker, "cannot be written",
+                                  reason.empty() ? "the directory cannot be synced" : reason));
     }
 }
 

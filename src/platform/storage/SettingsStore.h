@@ -32,6 +32,9 @@ public:
         ReadOnly,
         // The disk, a quota or the page limit is full.
         Full,
+        // The file opened as an empty store though settings were stored here before (a file emptied or
+        // lost by the file system, a sync tool or a hand).
+        Emptied,
         Other,
     };
     StorageError(const std::string& message, Kind kind = Kind::Other)
@@ -56,8 +59,11 @@ enum class StoreNotice {
     DamagedReplaced,
     // The file cannot be written; this run's progress stays in memory.
     ReadOnly,
-    // The file could not be opened at all; this run's progress stays in memory.
+    // The file could not be opened at all and held no save; this run's progress stays in memory.
     Unavailable,
+    // Settings were stored here before, but the file was empty or missing: what was found was moved aside
+    // whole and a fresh store started.
+    SaveMissing,
 };
 
 // One key to write, or to delete when value is empty.
@@ -163,9 +169,21 @@ public:
 
     // The store the game runs on, which always opens: a damaged file is moved aside whole (with its -wal
     // and -shm) under a name with the UTC time and a fresh store starts; a read-only file is read and then
-    // kept in memory only; a file that cannot be opened at all gives an empty store in memory only. Each
-    // of these leaves a notice. Nothing is ever deleted.
-    static std::unique_ptr<SettingsStore> OpenForGame(const std::filesystem::path& dbFile);
+    // kept in memory only. A file that exists (or once held settings, SAVED_MARKER_SUFFIX) but cannot be
+    // opened now (a lock held by another program, a full disk, an I/O error) gives an unreachable store:
+    // empty, in memory only, never written, to be opened again later (IsUnreachable); where no save was
+    // ever stored, one that cannot be opened gives an empty store in memory only. A store that opens empty
+    // where settings were stored before is moved aside whole and a fresh one starts. Each of these but the
+    // unreachable one leaves a notice. Nothing is ever deleted. busyTimeoutMs: how long a lock held by
+    // another connection is waited out. retry: a retry of an unreachable store, which logs only when the
+    // outcome changes.
+    static std::unique_ptr<SettingsStore> OpenForGame(const std::filesystem::path& dbFile,
+                                                      int busyTimeoutMs = OPEN_BUSY_TIMEOUT_MS,
+                                                      bool retry = false);
+    // Beside a store of the game's that has held settings at a save point: a later store that opens empty
+    // or is missing lost them. Written once, by the first save point with something stored.
+    static constexpr std::string_view SAVED_MARKER_SUFFIX = ".saved";
+    static std::filesystem::path SavedMarkerOf(const std::filesystem::path& dbFile);
 
     // A key stored with the other kind reads as the default, as with the usual engine preferences.
     int GetInt(std::string_view key, int defaultValue = 0) const;
@@ -213,13 +231,19 @@ public:
     // True when this run can never write the file (read-only, or not opened); everything stays in memory.
     bool IsDetached() const { return m_Db == nullptr; }
     bool IsReadOnly() const { return m_ReadOnly; }
+    // The file holds the player's settings but could not be opened (OpenForGame): nothing of it is in
+    // memory, and this store must not stand in for it; open the file again later.
+    bool IsUnreachable() const { return m_Unreachable.has_value(); }
+    // Why, while IsUnreachable(): Locked, Full or Other.
+    StorageError::Kind UnreachableKind() const { return m_Unreachable.value_or(StorageError::Kind::Other); }
     // How many transactions reached the file (a lone key is one), for telling what went in together.
     std::uint64_t TransactionsWritten() const {
         return m_TransactionsWritten.load(std::memory_order_relaxed);
     }
     // The notices left since the last call, oldest first.
     std::vector<StoreNotice> TakeNotices();
-    // Where a damaged store was moved to when this one was opened; empty otherwise.
+    // Where a damaged store, or an empty one where settings had been stored, was moved to when this one
+    // was opened; empty otherwise.
     const std::filesystem::path& DamagedCopy() const { return m_DamagedCopy; }
 
     // Durable against power loss: a full WAL checkpoint under synchronous=FULL (the WAL is fsynced,
@@ -256,6 +280,15 @@ private:
 
     struct DetachedTag {};
     SettingsStore(std::filesystem::path dbFile, DetachedTag);
+    struct OpenOptions {
+        bool readOnly = false;
+        // Throw an Emptied StorageError, before anything is written, when the file holds no settings.
+        bool refuseEmpty = false;
+        int busyTimeoutMs = OPEN_BUSY_TIMEOUT_MS;
+    };
+    SettingsStore(std::filesystem::path dbFile, const OpenOptions& options);
+    // The marker, once the store holds something at a save point (m_DbMutex held).
+    void WriteSavedMarker() noexcept;
 
     [[noreturn]] void Fail(std::string_view what, int code) const;
     // keep: the statement lives as long as the store and is reused for every call.
@@ -325,6 +358,10 @@ private:
     bool m_ReadOnly = false;
     bool m_DirectorySynced = false;
     int m_SavePoints = 0;
+    std::optional<StorageError::Kind> m_Unreachable;
+    // The game's store writes SAVED_MARKER_SUFFIX beside itself; true once it is there.
+    bool m_KeepsMarker = false;
+    bool m_MarkerWritten = false;
 };
 
 } // namespace tw

@@ -3,10 +3,12 @@
 #include "StoredProgressFixture.h"
 #include "platform/storage/DataDirLock.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,8 +37,9 @@ struct ProgramRun {
     std::string errors;
 };
 
-// The game program itself, with both output streams read.
-ProgramRun RunGame(const std::vector<std::string>& args) {
+// The game program itself, with both output streams read. inChild runs in the program's process before
+// it starts (limits that must not touch the tests).
+ProgramRun RunGame(const std::vector<std::string>& args, const std::function<void()>& inChild = {}) {
     int fds[2];
     if (pipe(fds) != 0) {
         return {};
@@ -60,6 +63,9 @@ ProgramRun RunGame(const std::vector<std::string>& args) {
         if (getuid() != geteuid()) {
             const uid_t user = geteuid();
             [[maybe_unused]] const int dropped = setresuid(user, user, user);
+        }
+        if (inChild) {
+            inChild();
         }
         execv(program.c_str(), argv.data());
         _exit(127);
@@ -149,23 +155,6 @@ std::vector<FaultRow> Rows() {
     const std::string failed(SaveNotice::SAVE_FAILED_TEXT);
     return {
         {"WriteLockHeldByAnotherConnection", {}, HoldLock({"BEGIN IMMEDIATE"}), "", failed},
-        // Held from before the launch (while the game has the file open, no one can take it): the game
-        // cannot read the file, so it never writes over it and keeps this run in memory.
-        {"ExclusiveLockHeldAtLaunch",
-         [](const fs::path& dir, std::shared_ptr<void>& hold) {
-             auto other = std::make_shared<OtherConnection>(dir / "settings.db");
-             EXPECT_EQ(other->Exec("PRAGMA locking_mode=EXCLUSIVE"), SQLITE_OK);
-             EXPECT_EQ(other->Exec("BEGIN EXCLUSIVE"), SQLITE_OK);
-             EXPECT_EQ(other->Exec("SELECT count(*) FROM settings"), SQLITE_OK);
-             hold = other;
-             return std::string();
-         },
-         {},
-         std::string(SaveNotice::UNAVAILABLE_TEXT),
-         "",
-         false,
-         false,
-         false},
         // A reader only keeps the checkpoint from finishing: the writes are in, nothing to tell.
         {"ReadLockHeldByAnotherConnection", {}, HoldLock({"BEGIN", "SELECT count(*) FROM settings"}), "", ""},
         {"SecondGameOnTheFolder",
@@ -372,5 +361,228 @@ TEST(StoreFaults, AReadOnlyDataFolderPlaysOnReadOnly) {
     EXPECT_NE(run.errors.find("read-only"), std::string::npos) << run.errors;
     EXPECT_EQ(run.errors.find("lock file"), std::string::npos) << run.errors;
 }
+
+} // namespace
+
+namespace {
+
+// The save is there but cannot be opened at launch: the game holds on the hold screen and writes nothing,
+// tries again every few seconds of play time, and once the store opens plays on from the save in it.
+struct UnreachableRow {
+    const char* name;
+    // Starts the fault on the stored save; the function returned ends it.
+    std::function<std::function<void()>(const fs::path& dir)> fault;
+    // The game is held as a user who may not read what root can.
+    bool unprivileged = false;
+};
+
+void PrintTo(const UnreachableRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+std::vector<UnreachableRow> UnreachableRows() {
+    return {
+        // Held from before the launch: while another program has the file so, no one can read it.
+        {"ExclusiveLockHeldByAnotherProgram",
+         [](const fs::path& dir) {
+             auto other = std::make_shared<OtherConnection>(dir / "settings.db");
+             EXPECT_EQ(other->Exec("PRAGMA locking_mode=EXCLUSIVE"), SQLITE_OK);
+             EXPECT_EQ(other->Exec("BEGIN EXCLUSIVE"), SQLITE_OK);
+             EXPECT_EQ(other->Exec("SELECT count(*) FROM settings"), SQLITE_OK);
+             // Its lock lasts as long as its connection.
+             return std::function<void()>([other]() mutable {
+                 other->Exec("ROLLBACK");
+                 other.reset();
+             });
+         }},
+        // A file that cannot be read for now (its permissions, a mount gone stale).
+        {"FileCannotBeRead",
+         [](const fs::path& dir) {
+             fs::permissions(dir, fs::perms::all);
+             fs::permissions(dir / "settings.db", fs::perms::none);
+             return std::function<void()>([dir] {
+                 fs::permissions(dir / "settings.db", fs::perms::owner_read | fs::perms::owner_write);
+             });
+         },
+         true},
+    };
+}
+
+class UnreachableAtLaunch : public ::testing::TestWithParam<UnreachableRow> {};
+
+TEST_P(UnreachableAtLaunch, TheGameWaitsForTheSaveAndPlaysOnFromIt) {
+    const UnreachableRow& row = GetParam();
+    const tw::test::TempDir dir;
+    const fs::path db = dir.Path() / "settings.db";
+    {
+        Game earlier(dir.Path());
+        earlier.Record().m_CoinCount = 40;
+        PlayerData::StoreInt("FARM_PRICE_1", 150);
+        earlier.PauseAndResume();
+        earlier.Quit();
+    }
+    const std::string storeBefore = stored_progress::ReadBytes(db);
+    const std::function<void()> endFault = row.fault(dir.Path());
+
+    std::optional<Game> game;
+    {
+        std::optional<AsUnprivileged> user;
+        if (row.unprivileged) {
+            user.emplace();
+        }
+        game.emplace(dir.Path(), Game::Held{});
+        EXPECT_TRUE(game->Session().IsWaitingForStore());
+        EXPECT_FALSE(game->Running());
+        // Ten seconds on the hold screen: a try every two, and nothing stands in for the save.
+        game->Frames(10 * 60);
+        EXPECT_FALSE(game->Running());
+        EXPECT_EQ(game->Session().StoreRetries(), 5);
+        EXPECT_FALSE(PlayerData::m_Player && PlayerData::m_Player->m_CoinCount != 40);
+    }
+    EXPECT_EQ(stored_progress::ReadBytes(db), storeBefore);
+
+    endFault();
+    game->Frames(static_cast<int>(tw::GameSession::STORE_RETRY_SECONDS * 60) + 1);
+    ASSERT_TRUE(game->Running());
+    game->TapStart();
+    // The player's own game, with nothing to say about it.
+    EXPECT_EQ(game->Notice(), "");
+    EXPECT_EQ(game->Record().m_CoinCount, 40);
+    EXPECT_EQ(game->Settings().GetInt("FARM_PRICE_1", -1), 150);
+    game->Record().m_CoinCount = 65;
+    game->PauseAndResume();
+    game->Quit();
+    game.reset();
+    const auto record = stored_progress::StoredRecord(dir.Path());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->m_CoinCount, 65);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, UnreachableAtLaunch, ::testing::ValuesIn(UnreachableRows()),
+                         [](const ::testing::TestParamInfo<UnreachableRow>& param) {
+                             return std::string(param.param.name);
+                         });
+
+std::string StoreFiles(const fs::path& dir) {
+    std::string bytes = stored_progress::ReadBytes(dir / "settings.db");
+    if (fs::exists(dir / "settings.db-wal")) {
+        bytes += stored_progress::ReadBytes(dir / "settings.db-wal");
+    }
+    return bytes;
+}
+
+// The program on a save another program has locked, and on a disk it cannot write (a file size limit,
+// as far as SQLite can tell a full disk): it runs, says why it waits, ends normally, and the save is as
+// it was; the next launch plays on it.
+TEST(UnreachableAtLaunch, TheProgramHoldsAndLeavesTheSaveAsItWas) {
+    const tw::test::TempDir dir;
+    ASSERT_EQ(RunGame({"--headless", "--frames", "5", "--data-dir", dir.Path().string()}).exitCode, 0);
+    const std::string before = StoreFiles(dir.Path());
+    const std::vector<std::string> launch{"--headless", "--frames", "300", "--data-dir", dir.Path().string()};
+    {
+        OtherConnection other(dir.Path() / "settings.db");
+        ASSERT_EQ(other.Exec("PRAGMA locking_mode=EXCLUSIVE"), SQLITE_OK);
+        ASSERT_EQ(other.Exec("BEGIN EXCLUSIVE"), SQLITE_OK);
+        ASSERT_EQ(other.Exec("SELECT count(*) FROM settings"), SQLITE_OK);
+        const ProgramRun locked = RunGame(launch);
+        EXPECT_EQ(locked.exitCode, 0) << locked.errors;
+        EXPECT_NE(locked.errors.find("cannot be reached"), std::string::npos) << locked.errors;
+        other.Exec("ROLLBACK");
+    }
+    EXPECT_EQ(StoreFiles(dir.Path()), before);
+    const ProgramRun full = RunGame(launch, [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        constexpr rlim_t LIMIT = rlim_t{16} * 1024;
+        const rlimit limit{LIMIT, LIMIT};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    EXPECT_EQ(full.exitCode, 0) << full.errors;
+    EXPECT_NE(full.errors.find("cannot be reached"), std::string::npos) << full.errors;
+    EXPECT_EQ(StoreFiles(dir.Path()), before);
+    const ProgramRun after = RunGame(launch);
+    EXPECT_EQ(after.exitCode, 0) << after.errors;
+    EXPECT_EQ(after.errors.find("cannot be reached"), std::string::npos) << after.errors;
+}
+
+// A save stored here and then lost (the file emptied, deleted, or every key gone): the player is told,
+// what was found is kept aside, and a new game starts; a true first launch says nothing.
+struct LostSaveRow {
+    const char* name;
+    // Returns the bytes that must be kept aside, or nothing when there is no file to keep.
+    std::function<std::optional<std::string>(const fs::path& dir)> lose;
+};
+
+void PrintTo(const LostSaveRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+std::vector<LostSaveRow> LostSaveRows() {
+    const auto removeLog = [](const fs::path& dir) {
+        fs::remove(dir / "settings.db-wal");
+        fs::remove(dir / "settings.db-shm");
+    };
+    return {
+        {"EmptiedToNoBytes",
+         [removeLog](const fs::path& dir) {
+             stored_progress::WriteBytes(dir / "settings.db", "");
+             removeLog(dir);
+             return std::optional<std::string>("");
+         }},
+        {"Deleted",
+         [removeLog](const fs::path& dir) {
+             fs::remove(dir / "settings.db");
+             removeLog(dir);
+             return std::optional<std::string>();
+         }},
+        {"EveryKeyDeleted",
+         [removeLog](const fs::path& dir) {
+             {
+                 OtherConnection other(dir / "settings.db");
+                 EXPECT_EQ(other.Exec("DELETE FROM settings"), SQLITE_OK);
+             }
+             removeLog(dir);
+             return std::optional<std::string>(stored_progress::ReadBytes(dir / "settings.db"));
+         }},
+    };
+}
+
+class LostSave : public ::testing::TestWithParam<LostSaveRow> {};
+
+TEST_P(LostSave, ThePlayerIsToldAndWhatWasFoundIsKept) {
+    const tw::test::TempDir dir;
+    {
+        Game first(dir.Path());
+        EXPECT_EQ(first.Notice(), "");
+        first.Record().m_CoinCount = 40;
+        first.PauseAndResume();
+        first.Quit();
+    }
+    const std::optional<std::string> found = GetParam().lose(dir.Path());
+    {
+        Game game(dir.Path());
+        EXPECT_EQ(game.Notice(), SaveNotice::SAVE_MISSING_TEXT);
+        EXPECT_EQ(game.Record().m_CoinCount, PlayerController::instance->m_StartingCoins);
+        game.Quit();
+    }
+    std::vector<fs::path> kept;
+    for (const auto& entry : fs::directory_iterator(dir.Path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("settings.db.empty-") && !name.ends_with("-wal") && !name.ends_with("-shm")) {
+            kept.push_back(entry.path());
+        }
+    }
+    ASSERT_EQ(kept.size(), found ? 1u : 0u);
+    if (found) {
+        EXPECT_EQ(stored_progress::ReadBytes(kept[0]), *found);
+    }
+    // The new game is the save from now on: the next launch is a quiet one.
+    Game next(dir.Path());
+    EXPECT_EQ(next.Notice(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LostSave, ::testing::ValuesIn(LostSaveRows()),
+                         [](const ::testing::TestParamInfo<LostSaveRow>& param) {
+                             return std::string(param.param.name);
+                         });
 
 } // namespace

@@ -46,6 +46,13 @@ class Game {
 public:
     explicit Game(const std::filesystem::path& dataDir) : m_Session(Options(dataDir)) {
         m_Session.Boot();
+        TapStart();
+    }
+    // Asks for the boot only: a save that cannot be reached holds the game back until it can.
+    struct Held {};
+    Game(const std::filesystem::path& dataDir, Held) : m_Session(Options(dataDir)) { m_Session.Boot(); }
+
+    void TapStart() {
         Frames(2);
         if (GameUIController* ui = GameUIController::instance.Get()) {
             ui->OnClickStart();
@@ -72,11 +79,15 @@ public:
     GameUIController& Ui() { return *GameUIController::instance.Get(); }
     // The notice on the HUD now, or "" when none shows.
     std::string Notice() {
+        if (!m_Session.IsRunning()) {
+            return "<not running>";
+        }
         const tw::GameObject* object = m_Session.GetEngine().GetScene().Find("/HudCanvas/SaveNotice");
         const SaveNotice* notice = object != nullptr ? object->GetComponent<SaveNotice>() : nullptr;
         return notice != nullptr ? notice->ShownText() : "<no notice object>";
     }
     bool Running() { return m_Session.IsRunning(); }
+    tw::GameSession& Session() { return m_Session; }
 
 private:
     tw::GameSession m_Session;

@@ -340,6 +340,30 @@ TEST_F(Economy, TheClockSetBackWhilePlayingLeavesTheProduceWhereItStands) {
     EXPECT_GE(Wood().GetCurrentWoodAmount(), standing + 6.0f);
 }
 
+// While the app was closed: what stood there when it went away stays, and the period runs on from now.
+TEST_F(Economy, TheClockSetBackWhileClosedLeavesTheProduceAsLastSeen) {
+    Launch(1, 0);
+    Run(10.25); // 3 a second
+    EXPECT_FLOAT_EQ(Wood().GetCurrentWoodAmount(), 30.0f);
+    f.t.GetEngine().SendQuit();
+    f.t.Clock().Jump(-7200.0);
+    f.Relaunch();
+    EXPECT_EQ(Base().m_LeftOverWood, 30);
+    EXPECT_FLOAT_EQ(Wood().GetCurrentWoodAmount(), 30.0f);
+    Run(2.0);
+    EXPECT_FLOAT_EQ(Wood().GetCurrentWoodAmount(), 36.0f);
+    const auto start = tw::ParseUtc(f.t.Settings().GetString(MainBaseController::WOOD_SAVE_KEY, ""));
+    ASSERT_TRUE(start);
+    EXPECT_LE(*start, f.t.Clock().Now());
+    // Never past the capacity, however long it was seen producing.
+    f.t.GetEngine().SendQuit();
+    f.t.Clock().Jump(86400.0);
+    f.t.GetEngine().SendQuit();
+    f.t.Clock().Jump(-3.0 * 86400.0);
+    f.Relaunch();
+    EXPECT_EQ(Base().m_LeftOverWood, Base().GetMaxCapacityCurrent());
+}
+
 TEST_F(Economy, AnUnreadableStartCountsAsMissingWithOneWarning) {
     tw::test::CapturedLog warnings("LastDateWood");
     f.t.Settings().SetString(MainBaseController::WOOD_SAVE_KEY, "yesterday");

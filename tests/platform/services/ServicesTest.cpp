@@ -48,6 +48,19 @@ TEST(AudioMixer, HeadlessKeepsParametersAndSounds) {
     EXPECT_EQ(mixer.PlayedSounds(), (std::vector<std::string>{"Coin", "Hit"}));
 }
 
+// A long headless run plays sounds without end: the mixer keeps the newest, in order, and no more.
+TEST(Services, TheHeadlessMixerKeepsTheNewestSoundsAndNoMore) {
+    HeadlessAudioMixer mixer;
+    const std::size_t played = HeadlessAudioMixer::KEPT_SOUNDS * 3 + 7;
+    for (std::size_t i = 0; i < played; ++i) {
+        mixer.PlaySound("Sound " + std::to_string(i));
+    }
+    ASSERT_EQ(mixer.PlayedSounds().size(), HeadlessAudioMixer::KEPT_SOUNDS);
+    EXPECT_EQ(mixer.PlayedSounds().front(),
+              "Sound " + std::to_string(played - HeadlessAudioMixer::KEPT_SOUNDS));
+    EXPECT_EQ(mixer.PlayedSounds().back(), "Sound " + std::to_string(played - 1));
+}
+
 TEST(Services, StartEmptyAndHoldWhatTheyAreGiven) {
     Services empty;
     EXPECT_EQ(empty.haptics, nullptr);
