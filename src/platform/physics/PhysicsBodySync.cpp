@@ -143,6 +143,7 @@ int PhysicsWorld::UpdateVolume(Collider& c) {
     if (changes == 0) {
         return 0;
     }
+    s.volumeRound = m_OverlapRound;
     s.size = size;
     s.position = position;
     s.rotation = placed;
@@ -371,6 +372,7 @@ void PhysicsWorld::Enlist(btCollisionObject& o) {
         layers = LayerBit(c->m_State->layer);
         meets = CollisionMask(c->m_State->layer);
         inert = !c->m_State->trigger;
+        c->m_State->volumeRound = m_OverlapRound;
     } else if (const Rigidbody* body = BodyOf(&o)) {
         layers = 0;
         meets = 0;
@@ -381,6 +383,7 @@ void PhysicsWorld::Enlist(btCollisionObject& o) {
             for (const Collider* part : body->m_Colliders) {
                 layers |= LayerBit(part->m_State->layer);
                 meets |= CollisionMask(part->m_State->layer);
+                part->m_State->volumeRound = m_OverlapRound;
             }
         }
     }

@@ -67,6 +67,10 @@ struct ColliderState {
     bool apart = false;                        // its broad phase leaf is in the tree apart
     bool apartStale = false;                   // there, moved but not yet gone down the tree again
     bool inert = false;                        // its leaf solid and not a dynamic body's (see Enlist)
+    // The count of overlap rounds (PhysicsWorld::FindTriggerOverlaps) done when its volume last changed or
+    // it last entered Bullet's world: a pair of colliders neither of which changed since the last round
+    // overlaps now as it did then.
+    std::uint64_t volumeRound = 0;
     Volume volume;
     glm::vec3 size{-1.0f}; // the scaled size the shape has (half extents, or radius and half height)
     glm::vec3 position{0.0f};

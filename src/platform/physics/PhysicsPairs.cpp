@@ -116,6 +116,18 @@ void PhysicsWorld::DynamicsWorld::calculateSimulationIslands() {
     islands.storeIslandActivationState(this);
 }
 
+bool PhysicsWorld::TriggerOverlap(const Collider& a, const Collider& b) {
+    const ColliderState& sa = *a.m_State;
+    const ColliderState& sb = *b.m_State;
+    if (sa.volumeRound < m_OverlapRound && sb.volumeRound < m_OverlapRound) {
+        // Neither changed nor entered since before the last round: as that round found (the table keeps
+        // exactly the overlaps it found).
+        const bool ordered = a.HandleIndex() < b.HandleIndex();
+        return m_Triggers.Find(ordered ? PairKey(a, b) : PairKey(b, a)) != nullptr;
+    }
+    return LayersCollide(sa.layer, sb.layer) && Overlaps(sa.volume, sb.volume);
+}
+
 void PhysicsWorld::AddTriggerPair(Collider& a, Collider& b) {
     Pair p;
     const bool ordered = a.HandleIndex() < b.HandleIndex();
@@ -186,8 +198,7 @@ void PhysicsWorld::FindTriggerOverlaps() {
             continue;
         }
         if (ca != nullptr && cb != nullptr) {
-            if (LayersCollide(ca->m_State->layer, cb->m_State->layer) &&
-                Overlaps(ca->m_State->volume, cb->m_State->volume)) {
+            if (TriggerOverlap(*ca, *cb)) {
                 AddTriggerPair(*ca, *cb);
             }
             continue;
@@ -198,12 +209,12 @@ void PhysicsWorld::FindTriggerOverlaps() {
             continue;
         }
         for (Collider* part : body->m_Colliders) {
-            if (LayersCollide(trigger.m_State->layer, part->m_State->layer) &&
-                Overlaps(trigger.m_State->volume, part->m_State->volume)) {
+            if (TriggerOverlap(trigger, *part)) {
                 AddTriggerPair(trigger, *part);
             }
         }
     }
+    ++m_OverlapRound;
     Track(m_Triggers, false, [&](const Tracked& p, bool entered) {
         Report r{Ref<Collider>(p.a), Ref<Collider>(p.b), p.a->m_Serial, p.b->m_Serial, p.bFirst, {}, {}, {}};
         (entered ? m_TriggerEnters : m_TriggerExits).push_back(r);

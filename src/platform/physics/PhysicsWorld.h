@@ -230,6 +230,9 @@ private:
     void FindTriggerOverlaps();
     void FindContacts();
     void AddTriggerPair(Collider& a, Collider& b);
+    // Whether the two overlap: worked out from their volumes, or, when neither changed since the last
+    // round, as the last round found.
+    bool TriggerOverlap(const Collider& a, const Collider& b);
     void PurgePairs(const Collider& c);
     // Compares the pairs found this step (m_NewPairs) with those of the last one: reports the ended and then
     // the begun ones, each sorted by key, and keeps the found ones for the next step. Only the changes get
@@ -277,6 +280,7 @@ private:
     PairTable<Tracked> m_Triggers;
     PairTable<Tracked> m_Contacts;
     std::uint32_t m_Stamp = 0;
+    std::uint64_t m_OverlapRound = 0; // FindTriggerOverlaps calls done
     std::vector<Pair> m_NewPairs;
     std::vector<ContactData> m_NewContactData; // of m_NewPairs, by Pair::order
     std::vector<Pair> m_Began;
