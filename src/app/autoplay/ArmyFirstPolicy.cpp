@@ -9,8 +9,9 @@ bool AtBarracks(const Offer& offer) {
     return offer.station == Station::Barracks;
 }
 
-// Favours the barracks: refills and army upgrades first, saving for them; anything else only when it is
-// a small fraction of the next army upgrade or leaves enough for it. Fights as soon as the army is full.
+// Favours the barracks: refills and army upgrades first, saving for them; anything else only when it costs
+// at most half the next army upgrade or leaves enough for it (saving for a quarter starved the farm that
+// pays for the army). Fights as soon as the army is full.
 class ArmyFirstPolicy final : public GatheringPolicy {
 protected:
     Purchase ChoosePurchase(const View& view) const override {
@@ -39,7 +40,7 @@ protected:
             if (view.ownedPlots.empty()) {
                 return true; // without a plot there is nothing to earn the army with
             }
-            return nextArmyPrice == std::numeric_limits<int>::max() || price * 4 <= nextArmyPrice ||
+            return nextArmyPrice == std::numeric_limits<int>::max() || price * 2 <= nextArmyPrice ||
                    view.coins - price >= nextArmyPrice;
         };
         if (PlotBuyable(view) && worthIt(view.plotPrice)) {
