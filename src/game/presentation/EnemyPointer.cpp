@@ -53,6 +53,10 @@ void EnemyPointer::Hide() {
     }
 }
 
+FloatingIndicator* EnemyPointer::Pointer() const {
+    return m_Pointer.Get();
+}
+
 void EnemyPointer::Update() {
     FloatingIndicator* pointer = m_Pointer.Get();
     const CharController* leader = Leader();

@@ -22,7 +22,7 @@ public:
     void Update() override;
 
     // The arrow, once made; none before the first frame or without a HUD.
-    FloatingIndicator* Pointer() const { return m_Pointer.Get(); }
+    FloatingIndicator* Pointer() const;
     // Whether it points at something now.
     bool IsPointing() const;
 
