@@ -84,6 +84,15 @@ ProgramRun RunGame(const std::vector<std::string>& args, const std::function<voi
     return run;
 }
 
+// An earlier run that left some progress in the store: 40 coins and FARM_PRICE_1 at 150.
+void LeaveEarlierProgress(const fs::path& dir) {
+    Game earlier(dir);
+    earlier.Record().m_CoinCount = 40;
+    PlayerData::StoreInt("FARM_PRICE_1", 150);
+    earlier.PauseAndResume();
+    earlier.Quit();
+}
+
 std::vector<fs::path> DamagedCopies(const fs::path& dir) {
     std::vector<fs::path> copies;
     for (const auto& entry : fs::directory_iterator(dir)) {
@@ -237,14 +246,7 @@ TEST_P(StoreFaults, TheGameRunsOnAndNoProgressIsLost) {
     const FaultRow& row = GetParam();
     const tw::test::TempDir dir;
     const fs::path db = dir.Path() / "settings.db";
-    {
-        // An earlier run left some progress.
-        Game earlier(dir.Path());
-        earlier.Record().m_CoinCount = 40;
-        PlayerData::StoreInt("FARM_PRICE_1", 150);
-        earlier.PauseAndResume();
-        earlier.Quit();
-    }
+    LeaveEarlierProgress(dir.Path());
     std::shared_ptr<void> hold;
     const std::string keptWhole = row.beforeLaunch ? row.beforeLaunch(dir.Path(), hold) : std::string();
 
@@ -414,13 +416,7 @@ TEST_P(UnreachableAtLaunch, TheGameWaitsForTheSaveAndPlaysOnFromIt) {
     const UnreachableRow& row = GetParam();
     const tw::test::TempDir dir;
     const fs::path db = dir.Path() / "settings.db";
-    {
-        Game earlier(dir.Path());
-        earlier.Record().m_CoinCount = 40;
-        PlayerData::StoreInt("FARM_PRICE_1", 150);
-        earlier.PauseAndResume();
-        earlier.Quit();
-    }
+    LeaveEarlierProgress(dir.Path());
     const std::string storeBefore = stored_progress::ReadBytes(db);
     const std::function<void()> endFault = row.fault(dir.Path());
 
