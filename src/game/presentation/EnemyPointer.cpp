@@ -27,6 +27,22 @@ const CharController* Leader() {
     return army != nullptr ? army->GetFirstCharacter() : nullptr;
 }
 
+// About an enemy's height: its head shows at the bottom edge before its feet do.
+constexpr float ENEMY_HEIGHT = 1.8f;
+
+// Seen when its feet or its head are anywhere on the screen. The arrow's own border band (where the arrow
+// stands) is on the screen too: an enemy walking in there is in plain view and needs no arrow.
+bool OnScreen(const FloatingIndicator& pointer, glm::vec3 feet) {
+    const glm::vec2 screen = pointer.ScreenSize();
+    for (const glm::vec3 p : {feet, feet + glm::vec3(0.0f, ENEMY_HEIGHT, 0.0f)}) {
+        const std::optional<glm::vec3> s = pointer.WorldToScreenPoint(p);
+        if (s && s->x >= 0.0f && s->x <= screen.x && s->y >= 0.0f && s->y <= screen.y) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 void EnemyPointer::Start() {
@@ -81,8 +97,7 @@ void EnemyPointer::Update() {
             continue;
         }
         const glm::vec3 p = enemy->GetTransform().Position();
-        const std::optional<glm::vec3> s = pointer->WorldToScreenPoint(p);
-        if (s && pointer->IsWithinBound(*s)) {
+        if (OnScreen(*pointer, p)) {
             Hide(); // one in view is enough: the player sees where the fight is
             return;
         }

@@ -14,6 +14,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -99,6 +100,24 @@ TEST_F(BattleCues, ThePointerShowsTheWayToTheNearestEnemyWhileNoneIsInView) {
     bomber.GetTransform().SetPosition(glm::vec3(middle.x, 0.0f, middle.z));
     t.StepSeconds(0.5);
     EXPECT_FALSE(pointer.IsPointing());
+
+    // Also one in the arrow's border band at the side of the screen: it is in plain view there.
+    glm::vec3 side(middle.x, 0.0f, middle.z);
+    const glm::vec3 right = glm::normalize(glm::vec3(eye.Right().x, 0.0f, eye.Right().z));
+    const float band = screen.x - arrow.m_BorderSize * 0.5f;
+    for (int i = 0; i < 4000; ++i) {
+        const std::optional<glm::vec3> s = arrow.WorldToScreenPoint(side);
+        ASSERT_TRUE(s.has_value());
+        if (s->x >= band) {
+            break;
+        }
+        side += right * 0.01f;
+    }
+    const std::optional<glm::vec3> atSide = arrow.WorldToScreenPoint(side);
+    ASSERT_TRUE(atSide && atSide->x >= band && atSide->x <= screen.x) << "the bomber stands in the band";
+    bomber.GetTransform().SetPosition(side);
+    t.StepSeconds(0.5);
+    EXPECT_FALSE(pointer.IsPointing()) << "an enemy by the side of the screen is in view";
 
     t.GetScene().Destroy(bomber);
     enemy.TakeDamage(1.0e6f, glm::vec3(0, 0, 1));
