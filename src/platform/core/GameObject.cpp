@@ -67,17 +67,7 @@ void GameObject::HierarchyActivityChanged(bool wasActive) {
                 m_Scene->GetScheduler().StopAll(c);
             }
         }
-        // The children as they are now (callbacks may re-parent or create children), kept on one stack the
-        // scene reuses, so a walk allocates nothing once it has grown; nested walks stack above this one.
-        std::vector<Transform*>& stack = m_Scene->m_ActivityWalk;
-        const std::size_t begin = stack.size();
-        const BlockVector<Transform*>& children = object.m_Transform.Children();
-        stack.insert(stack.end(), children.begin(), children.end());
-        const std::size_t end = stack.size();
-        for (std::size_t i = begin; i < end; ++i) {
-            self(self, stack[i]->GetGameObject());
-        }
-        stack.resize(begin);
+        m_Scene->ForEachChildAsNow(object, [&](GameObject& child) { self(self, child); });
     };
     walk(walk, *this);
 }

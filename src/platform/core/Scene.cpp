@@ -203,17 +203,7 @@ void Scene::Activate(GameObject& root) {
                 Enable(c);
             }
         }
-        // The children as they are now (callbacks may re-parent or create children), on the stack the
-        // activity walks share, so a walk allocates nothing once it has grown.
-        std::vector<Transform*>& stack = m_ActivityWalk;
-        const std::size_t begin = stack.size();
-        const BlockVector<Transform*>& children = object.m_Transform.Children();
-        stack.insert(stack.end(), children.begin(), children.end());
-        const std::size_t end = stack.size();
-        for (std::size_t i = begin; i < end; ++i) {
-            self(self, stack[i]->GetGameObject());
-        }
-        stack.resize(begin);
+        ForEachChildAsNow(object, [&](GameObject& child) { self(self, child); });
     };
     walk(walk, root);
 }

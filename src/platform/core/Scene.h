@@ -293,6 +293,20 @@ private:
     std::vector<std::pair<Object*, Object*>> m_CopyPairs;
     // Children still to visit in activity walks (GameObject::HierarchyActivityChanged, Activate).
     std::vector<Transform*> m_ActivityWalk;
+    // Calls visit(child) for each child of object as the children are now (callbacks may re-parent or
+    // create children). They wait on the stack the activity walks share, so a walk allocates nothing once
+    // it has grown; nested walks stack above this one.
+    template <class Visit> void ForEachChildAsNow(const GameObject& object, Visit&& visit) {
+        std::vector<Transform*>& stack = m_ActivityWalk;
+        const std::size_t begin = stack.size();
+        const BlockVector<Transform*>& children = object.m_Transform.Children();
+        stack.insert(stack.end(), children.begin(), children.end());
+        const std::size_t end = stack.size();
+        for (std::size_t i = begin; i < end; ++i) {
+            visit(stack[i]->GetGameObject());
+        }
+        stack.resize(begin);
+    }
     bool m_NeedsCollect = false;
     std::uint64_t m_ParentChanges = 0;
 };
