@@ -38,6 +38,10 @@ const int FIRE_RATE = tw::Animator::StringToHash("FireRate");
 const int IS_HARVESTING = tw::Animator::StringToHash("IsHarvesting");
 const int TR_ATTACK = tw::Animator::StringToHash("TR_Attack");
 
+bool Finite(glm::vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
 float Lerp(float a, float b, float t) {
     return a + (b - a) * std::clamp(t, 0.0f, 1.0f);
 }
@@ -194,22 +198,57 @@ void CharController::MoveCharacter(float moveMagnitude, const CharController& pr
     if (army == nullptr) {
         return;
     }
+    Follow(moveMagnitude, prevBodyPart.Pose(),
+           FileStepOf(*army, GetTransform().Parent(), GetEngine().GetRandom()));
+}
+
+CharController::FileStep CharController::FileStepOf(const PlayerController& army, const tw::Transform* parent,
+                                                    tw::Random& random) {
+    FileStep file;
+    file.spacing = army.m_MinDistanceBetweenCharacters;
+    file.random = &random;
+    file.parent = parent;
+    if (parent != nullptr) {
+        file.identityParent = parent->IsIdentityRoot();
+        file.parentRotation = parent->Rotation();
+        file.inverseParentRotation = glm::inverse(file.parentRotation);
+    }
+    return file;
+}
+
+CharController::WorldPose CharController::Pose() const {
+    const tw::Transform& transform = GetTransform();
+    return {transform.Position(), transform.Rotation()};
+}
+
+CharController::WorldPose CharController::Follow(float moveMagnitude, const WorldPose& ahead,
+                                                 const FileStep& file) {
     const float dt = tw::Time::FIXED_DELTA_TIME;
     tw::Transform& transform = GetTransform();
-    const tw::Transform& ahead = prevBodyPart.GetTransform();
-    const glm::vec3 position = transform.Position();
-    const glm::vec3 aheadPosition = ahead.Position();
+    // Under the file's parent the world pose is the parent's times the local one (Transform::Rotation), and
+    // under an identity root the position is the local one plus +0 (Transform::IsIdentityRoot): the next
+    // follower waits on this one's pose, so it is had in a few operations rather than by the walk up.
+    const bool under = transform.Parent() == file.parent;
+    const bool plain = under && file.identityParent;
+    const auto worldPoint = [&](glm::vec3 local) {
+        return plain && Finite(local) ? local + glm::vec3(0.0f) : transform.Position();
+    };
+    const glm::vec3 position = worldPoint(transform.LocalPosition());
+    const glm::quat rotation = under && file.parent != nullptr
+                                   ? file.parentRotation * transform.LocalRotation()
+                                   : transform.Rotation();
+    const glm::vec3 aheadPosition = ahead.position;
     const float distance = glm::distance(aheadPosition, position);
     m_MoveAnimSpeed = moveMagnitude;
-    const float base = army->m_MinDistanceBetweenCharacters + m_CurrentRndDist;
+    const float base = file.spacing + m_CurrentRndDist;
     float t =
         base > 0.0f ? std::clamp((distance - base) / base, 0.0f, 1.0f) : (distance > 0.0f ? 1.0f : 0.0f);
     if (t < 0.1f) {
         // Close enough: it stands, at about 1.1 times the follow distance.
         m_MoveAnimSpeed = 0.0f;
-        return;
+        return {position, rotation};
     }
-    tw::Random& random = GetEngine().GetRandom();
+    tw::Random& random = *file.random;
     if (std::abs(m_RndDist - m_CurrentRndDist) < 0.01f) {
         m_CurrentRndDist = m_RndDist;
         m_RndDist = random.Range(0.0f, m_RndDistance);
@@ -221,13 +260,20 @@ void CharController::MoveCharacter(float moveMagnitude, const CharController& pr
     }
     m_CurrentRndXOffset = Lerp(m_CurrentRndXOffset, m_RndXSideOffset, dt);
     // Placed directly: no collisions, no gravity, its own height kept.
-    const glm::quat rotation = transform.Rotation();
     const glm::vec3 right = rotation * glm::vec3(1, 0, 0);
     const glm::vec3 target =
         glm::vec3(aheadPosition.x, position.y, aheadPosition.z) + right * m_CurrentRndXOffset;
     const float follow = std::clamp(std::min(t * dt * m_MoveSpeed, 0.5f), 0.0f, 1.0f);
-    transform.SetPositionAndRotation(glm::mix(position, target, follow),
-                                     glm::slerp(rotation, ahead.Rotation(), follow));
+    const glm::vec3 placed = glm::mix(position, target, follow);
+    const glm::quat turned = glm::slerp(rotation, ahead.rotation, follow);
+    if (under) {
+        transform.SetPositionAndRotation(placed, turned, file.inverseParentRotation);
+    } else {
+        transform.SetPositionAndRotation(placed, turned);
+    }
+    return {worldPoint(placed), under && file.parent != nullptr
+                                    ? file.parentRotation * transform.LocalRotation()
+                                    : transform.Rotation()};
 }
 
 void CharController::UpdateAnimator() {

@@ -13,7 +13,12 @@
 #include <glm/vec3.hpp>
 #include <vector>
 
+namespace tw {
+class Random;
+} // namespace tw
+
 class EnemyBase;
+class PlayerController;
 class FarmController;
 class FlashEffect;
 class ProjectileController;
@@ -99,6 +104,27 @@ public:
     void UpdateRotation();
     // A follower's step: eases towards the character ahead, without collisions or gravity.
     void MoveCharacter(float moveMagnitude, const CharController& prevBodyPart);
+
+    // Where a character stands and faces in the world.
+    struct WorldPose {
+        glm::vec3 position{0.0f};
+        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    };
+    // What the followers' steps of one army step share, worked out once for the whole file.
+    struct FileStep {
+        float spacing = 0.0f; // the army's follow distance
+        tw::Random* random = nullptr;
+        const tw::Transform* parent = nullptr; // where the characters hang
+        bool identityParent = false;           // parent->IsIdentityRoot()
+        glm::quat parentRotation{1.0f, 0.0f, 0.0f, 0.0f};
+        glm::quat inverseParentRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    };
+    static FileStep FileStepOf(const PlayerController& army, const tw::Transform* parent, tw::Random& random);
+    // The follower's step as the file takes it, one after another: ahead is where the one ahead stands and
+    // faces now, and the result is where this one does after its step. The same step as MoveCharacter's, to
+    // the bit; under an identity parent the world pose is had without working it out from the local one.
+    WorldPose Follow(float moveMagnitude, const WorldPose& ahead, const FileStep& file);
+    WorldPose Pose() const;
     void UpdateAnimator();
     // Raises the scythe while a harvestable crop is in reach and lowers it when none is left; drops crops
     // that have gone.

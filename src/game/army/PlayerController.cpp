@@ -353,19 +353,25 @@ void PlayerController::MovePlayers() {
     if (CurrentState() == GameState::BattleEnd) {
         magnitude = 0.0f;
     }
-    // In file order, so each follower chases where the one ahead stands after this same step.
-    const CharController* ahead = nullptr;
+    // In file order, so each follower chases where the one ahead stands after this same step: the pose one
+    // step hands to the next.
+    const PlayerController* army = instance.Get();
+    const CharController::FileStep file =
+        CharController::FileStepOf(army != nullptr ? *army : *this, &GetTransform(), GetEngine().GetRandom());
+    bool first = true;
+    CharController::WorldPose ahead;
     for (const tw::Ref<CharController>& ref : m_SpawnedCharacters) {
         CharController* character = ref.Get();
         if (character == nullptr) {
             continue;
         }
-        if (ahead == nullptr) {
+        if (first) {
             character->MoveCharacter(magnitude);
-        } else {
-            character->MoveCharacter(magnitude, *ahead);
+            ahead = character->Pose();
+            first = false;
+        } else if (army != nullptr) {
+            ahead = character->Follow(magnitude, ahead, file);
         }
-        ahead = character;
     }
     ReturnFallenLeader();
 }

@@ -23,27 +23,46 @@ namespace tw {
 // memory, their lists, their states) is made and dropped all through play: a game that has reached its
 // working size takes nothing new from the heap for it. Larger blocks go to the heap and back. The lists
 // never shrink; they hold what the busiest moment needed.
+//
+// A list that runs dry takes a run of blocks from the heap at once, a quarter as many as it has made so far
+// (a vector's growth, for memory): its size grows by a quarter at a time, so the copies alive at the busiest
+// moment are one heap allocation for each time their number grew by a quarter, and a moment a little busier
+// than any before (a battle fought a little differently) finds the room already there.
 namespace blocks {
 constexpr std::size_t STEP = 16;
 constexpr std::size_t LISTS = 256;
 struct FreeBlock {
     FreeBlock* next;
 };
+struct List {
+    FreeBlock* free = nullptr;
+    std::size_t made = 0; // blocks this thread's list has taken from the heap
+};
 // Per thread, so engines on several threads never share a list.
-inline thread_local FreeBlock* t_Free[LISTS] = {};
+inline thread_local List t_Lists[LISTS] = {};
 constexpr std::size_t ListOf(std::size_t size) {
     return (size + STEP - 1) / STEP - 1;
 }
+// How many blocks a dry list of `made` blocks of `bytes` takes at once: a quarter of what it made, at least
+// 2 KiB's worth (and 4 blocks).
+constexpr std::size_t RunOf(std::size_t made, std::size_t bytes) {
+    const std::size_t least = bytes >= 512 ? 4 : 2048 / bytes;
+    return made / 4 > least ? made / 4 : least;
+}
+// Fills a dry list with a run of blocks from one heap allocation and hands out the first.
+void* Refill(std::size_t list);
+// The blocks of size `size` on the calling thread's list now, free (for tests).
+std::size_t FreeCount(std::size_t size);
 } // namespace blocks
 
 inline void* TakeBlock(std::size_t size) {
     if (TW_BLOCK_LISTS && size > 0 && size <= blocks::LISTS * blocks::STEP) {
-        const std::size_t list = blocks::ListOf(size);
-        if (blocks::FreeBlock* block = blocks::t_Free[list]) {
-            blocks::t_Free[list] = block->next;
+        blocks::List& list = blocks::t_Lists[blocks::ListOf(size)];
+        if (blocks::FreeBlock* block = list.free) {
+            list.free = block->next;
             return block;
         }
-        return ::operator new((list + 1) * blocks::STEP);
+        return blocks::Refill(blocks::ListOf(size));
     }
     return ::operator new(size);
 }
@@ -54,9 +73,9 @@ inline void GiveBlock(void* p, std::size_t size) noexcept {
     }
     if (TW_BLOCK_LISTS && size > 0 && size <= blocks::LISTS * blocks::STEP) {
         auto* block = static_cast<blocks::FreeBlock*>(p);
-        const std::size_t list = blocks::ListOf(size);
-        block->next = blocks::t_Free[list];
-        blocks::t_Free[list] = block;
+        blocks::List& list = blocks::t_Lists[blocks::ListOf(size)];
+        block->next = list.free;
+        list.free = block;
         return;
     }
     ::operator delete(p);

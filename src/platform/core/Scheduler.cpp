@@ -1,5 +1,6 @@
 #include "platform/core/Scheduler.h"
 
+#include "platform/core/BlockAllocator.h"
 #include "platform/core/Component.h"
 
 #include <algorithm>
@@ -12,53 +13,16 @@ namespace {
 // Game and real time are sums of float frame steps; a wait of 0.1 s after five 0.02 s frames is due.
 constexpr double TIME_EPSILON = 1e-6;
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TW_POOL_ROUTINE_FRAMES 0 // the sanitizer sees every frame's lifetime only with the heap's own
-#else
-#define TW_POOL_ROUTINE_FRAMES 1
-#endif
-
-#if TW_POOL_ROUTINE_FRAMES
-// Frames are pooled by size in steps of 64 bytes up to 4 KiB (a routine's frame holds its locals); a freed
-// frame goes onto the list of its size, and the lists only ever grow to the most routines alive at once.
-constexpr std::size_t FRAME_GRAIN = 64;
-constexpr std::size_t POOLED_SIZES = 64;
-struct FreeFrame {
-    FreeFrame* next;
-};
-thread_local std::array<FreeFrame*, POOLED_SIZES> t_FreeFrames{};
-
-std::size_t FrameSizeClass(std::size_t size) {
-    return size == 0 ? 0 : (size - 1) / FRAME_GRAIN;
-}
-#endif
 } // namespace
 
+// A routine's frame (its locals) is a block of the block lists: the frames of routines that ended are the
+// room of the next ones.
 void* Routine::promise_type::operator new(std::size_t size) {
-#if TW_POOL_ROUTINE_FRAMES
-    const std::size_t k = FrameSizeClass(size);
-    if (k < POOLED_SIZES) {
-        if (FreeFrame* frame = t_FreeFrames[k]) {
-            t_FreeFrames[k] = frame->next;
-            return frame;
-        }
-        return ::operator new((k + 1) * FRAME_GRAIN);
-    }
-#endif
-    return ::operator new(size);
+    return TakeBlock(size);
 }
 
-void Routine::promise_type::operator delete(void* frame, [[maybe_unused]] std::size_t size) noexcept {
-#if TW_POOL_ROUTINE_FRAMES
-    const std::size_t k = FrameSizeClass(size);
-    if (k < POOLED_SIZES) {
-        auto* free = static_cast<FreeFrame*>(frame);
-        free->next = t_FreeFrames[k];
-        t_FreeFrames[k] = free;
-        return;
-    }
-#endif
-    ::operator delete(frame, size);
+void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
+    GiveBlock(frame, size);
 }
 
 std::coroutine_handle<>

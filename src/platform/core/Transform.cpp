@@ -177,6 +177,20 @@ void Transform::SetPositionAndRotation(glm::vec3 p, glm::quat r) {
     Touch();
 }
 
+void Transform::SetPositionAndRotation(glm::vec3 p, glm::quat r, const glm::quat& inverseParentRotation) {
+    m_LocalPosition = m_Parent != nullptr ? m_Parent->InverseTransformPoint(p) : p;
+    m_LocalRotation = glm::normalize(m_Parent != nullptr ? inverseParentRotation * r : r);
+    Touch();
+}
+
+bool Transform::IsIdentityRoot() const {
+    const glm::vec3 zero(0.0f);
+    const glm::quat unit(1.0f, 0.0f, 0.0f, 0.0f);
+    const glm::vec3 one(1.0f);
+    return m_Parent == nullptr && detail::SameBits(m_LocalPosition, zero) &&
+           detail::SameBits(m_LocalRotation, unit) && detail::SameBits(m_LocalScale, one);
+}
+
 glm::vec3 Transform::EulerAngles() const {
     return EulerFromQuat(Rotation());
 }

@@ -66,6 +66,12 @@ public:
     void SetPosition(glm::vec3 p);
     void SetRotation(glm::quat r);
     void SetPositionAndRotation(glm::vec3 p, glm::quat r);
+    // The same, for a caller placing many children of one parent: inverseParentRotation is
+    // glm::inverse(Parent()->Rotation()), worked out once for all of them. The same local pose, to the bit.
+    void SetPositionAndRotation(glm::vec3 p, glm::quat r, const glm::quat& inverseParentRotation);
+    // No parent, and a pose that changes nothing, to the bit: +0 position, rotation (1, +0, +0, +0), scale 1.
+    // The world position of a child of such a root is its local one plus +0 (a -0 read as +0) while finite.
+    bool IsIdentityRoot() const;
     glm::vec3 EulerAngles() const;
     void SetEulerAngles(glm::vec3 degrees);
 

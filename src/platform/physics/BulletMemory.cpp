@@ -1,6 +1,7 @@
 #include "platform/physics/BulletMemory.h"
 
 #include <LinearMath/btAlignedAllocator.h>
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,12 @@ struct FreeBlock {
 };
 // Per thread: a block freed on another thread than it was taken on joins that thread's list.
 thread_local std::array<FreeBlock*, CLASSES> t_Free{};
+// Blocks each of this thread's lists has taken from the heap.
+thread_local std::array<std::size_t, CLASSES> t_Made{};
+// Classes up to 4 KiB take a run of blocks from the heap when dry, a quarter as many as they made so far (at
+// least 4 KiB's worth): the tree nodes and pairs of a broad phase a little fuller than ever before find room
+// already there. Larger ones are taken one by one.
+constexpr std::uint32_t RUN_CLASSES = 8;
 
 std::uint32_t ClassOf(std::size_t size) {
     std::uint32_t c = 0;
@@ -64,15 +71,29 @@ void* Allocate(std::size_t size, int alignment) {
         }
     }
     const std::size_t bytes = c != LARGE ? (std::size_t{1} << (SMALLEST + c)) : size;
-    void* raw = std::aligned_alloc(16, (sizeof(Header) + bytes + 15) / 16 * 16);
+    const std::size_t unit = (sizeof(Header) + bytes + 15) / 16 * 16;
+    const std::size_t count =
+        c < RUN_CLASSES ? std::max(t_Made[c] / 4, std::max<std::size_t>(1, 4096 / unit)) : 1;
+    // A run is never given back: its blocks stay on the list for the life of the program.
+    char* raw = static_cast<char*>(std::aligned_alloc(16, count * unit));
     if (raw == nullptr) {
         return nullptr;
     }
-    Header* header = static_cast<Header*>(raw);
-    header->magic = MAGIC;
-    header->sizeClass = c;
-    header->unused = 0;
-    return header + 1;
+    if (c != LARGE) {
+        t_Made[c] += count;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        Header* header = reinterpret_cast<Header*>(raw + i * unit);
+        header->magic = MAGIC;
+        header->sizeClass = c;
+        header->unused = 0;
+    }
+    for (std::size_t i = count - 1; i > 0; --i) {
+        auto* block = reinterpret_cast<FreeBlock*>(raw + i * unit + sizeof(Header));
+        block->next = t_Free[c];
+        t_Free[c] = block;
+    }
+    return reinterpret_cast<Header*>(raw) + 1;
 }
 
 void Free(void* p) {

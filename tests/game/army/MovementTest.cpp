@@ -2,10 +2,14 @@
 #include "platform/core/Time.h"
 #include "platform/core/Transform.h"
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -224,6 +228,83 @@ TEST(FollowerFile, EveryFollowerSeesWhereTheOneAheadStandsAfterThisStep) {
         EXPECT_LT(f.At(i).Position().z, f.At(i - 1).Position().z) << "single file, in order";
     }
 }
+
+// The army step hands each follower the pose the one ahead has after its step, worked out without the walk
+// up the parents where it can be: every follower must end exactly, to the bit, where its own step alone puts
+// it after the one ahead, whatever the army's object does and wherever a coordinate is a zero of either sign.
+struct FileCase {
+    const char* name;
+    glm::vec3 armyPosition;
+    glm::vec3 armyYawPitchRoll;
+    glm::vec3 armyScale;
+    glm::vec3 follower2; // the second follower's local position (x, z taken from the one ahead, minus 1 in z)
+};
+
+class FollowerFileStep : public ::testing::TestWithParam<FileCase> {};
+
+bool SameBits(glm::vec3 a, glm::vec3 b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+bool SameBits(glm::quat a, glm::quat b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Every follower's local pose after each of a dozen steps, the army taking the step or each character its
+// own.
+std::vector<std::pair<glm::vec3, glm::quat>> Walk(const FileCase& c, bool byHand) {
+    ArmyFixture f;
+    ArmySetup s;
+    s.character = R"("m_MoveSpeed": 5, "m_RndDistance": 0.3, "m_RndXOffset": [-0.2, 0.2])";
+    f.Launch(s);
+    tw::Transform& army = f.Army().GetTransform();
+    army.SetLocalPosition(c.armyPosition);
+    army.SetLocalRotation(tw::QuatFromEuler(c.armyYawPitchRoll));
+    army.SetLocalScale(c.armyScale);
+    f.t.input.joystick = {0, 1};
+    const std::size_t n = f.Army().m_SpawnedCharacters.size();
+    const glm::vec3 second = f.At(1).LocalPosition();
+    f.At(2).SetLocalPosition({c.follower2.x == 0.0f ? c.follower2.x : second.x, c.follower2.y,
+                              c.follower2.z == 0.0f ? c.follower2.z : second.z - 1.0f});
+    std::vector<std::pair<glm::vec3, glm::quat>> poses;
+    for (int step = 0; step < 12; ++step) {
+        if (byHand) {
+            f.Char(0).MoveCharacter(1.0f);
+            for (std::size_t i = 1; i < n; ++i) {
+                f.Char(i).MoveCharacter(1.0f, f.Char(i - 1));
+            }
+        } else {
+            f.Army().MovePlayers();
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            poses.emplace_back(f.At(i).LocalPosition(), f.At(i).LocalRotation());
+        }
+    }
+    return poses;
+}
+
+TEST_P(FollowerFileStep, PlacesEveryFollowerExactlyWhereItsOwnStepWould) {
+    const auto file = Walk(GetParam(), false);
+    const auto byHand = Walk(GetParam(), true);
+    ASSERT_EQ(file.size(), byHand.size());
+    ASSERT_GE(file.size(), 48u);
+    for (std::size_t i = 0; i < file.size(); ++i) {
+        EXPECT_TRUE(SameBits(file[i].first, byHand[i].first)) << i;
+        EXPECT_TRUE(SameBits(file[i].second, byHand[i].second)) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Army, FollowerFileStep,
+    ::testing::Values(FileCase{"AtTheOrigin", {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, {1, 0, 1}},
+                      FileCase{
+                          "AtTheOriginOnNegativeZeros", {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, {-0.0f, -0.0f, 1}},
+                      FileCase{"AtTheOriginOnPositiveZeros", {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, {0, 0, 0}},
+                      FileCase{"AtNegativeZero", {-0.0f, 0, -0.0f}, {0, 0, 0}, {1, 1, 1}, {1, -0.0f, 1}},
+                      FileCase{"Moved", {3, 0.5f, -2}, {0, 0, 0}, {1, 1, 1}, {1, 0, 1}},
+                      FileCase{"Turned", {0, 0, 0}, {0, 30, 0}, {1, 1, 1}, {1, -0.0f, 1}},
+                      FileCase{"Tilted", {0, 0, 0}, {5, 0, 3}, {1, 1, 1}, {1, 0, 1}},
+                      FileCase{"Scaled", {0, 0, 0}, {0, 0, 0}, {2, 1, 0.5f}, {1, 0, 1}}),
+    army_test::ByName());
 
 // --- Gravity ------------------------------------------------------------------------------------------
 

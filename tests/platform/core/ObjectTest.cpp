@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <glm/gtc/epsilon.hpp>
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace tw::test {
 namespace {
@@ -134,6 +137,42 @@ TEST(BlockLists, ABlockGivenBackIsTheNextOfItsSizeAndListsKeepTheirElements) {
     EXPECT_EQ(std::count(reused.begin(), reused.end(), 7), 500);
     EXPECT_EQ(words[999], "999 and some more text than fits in place");
     EXPECT_EQ(words.size(), 1000u);
+}
+
+// A list grows by runs of blocks, a quarter of its size at a time: the room made for the most blocks alive at
+// once is that and at most a quarter more, and the same number alive again takes nothing new.
+TEST(BlockLists, ADryListTakesARunAndTheMostAliveAtOnceIsMadeOnce) {
+    if (!TW_BLOCK_LISTS) {
+        GTEST_SKIP() << "the sanitizer's build gives every block to the heap";
+    }
+    // On a thread of its own, whose lists start empty.
+    std::thread([] {
+        constexpr std::size_t SIZE = 4000;
+        constexpr std::size_t ALIVE = 1000;
+        EXPECT_EQ(blocks::FreeCount(SIZE), 0u);
+        std::vector<void*> taken;
+        taken.push_back(TakeBlock(SIZE));
+        EXPECT_GT(blocks::FreeCount(SIZE), 0u) << "the first block came alone";
+        while (taken.size() < ALIVE) {
+            taken.push_back(TakeBlock(SIZE));
+        }
+        const std::set<void*> first(taken.begin(), taken.end());
+        EXPECT_EQ(first.size(), ALIVE);
+        for (void* block : taken) {
+            GiveBlock(block, SIZE);
+        }
+        EXPECT_GE(blocks::FreeCount(SIZE), ALIVE);
+        EXPECT_LE(blocks::FreeCount(SIZE), ALIVE + ALIVE / 4 + 4);
+        taken.clear();
+        for (std::size_t i = 0; i < ALIVE; ++i) {
+            taken.push_back(TakeBlock(SIZE));
+        }
+        EXPECT_TRUE(
+            std::all_of(taken.begin(), taken.end(), [&](void* block) { return first.count(block) == 1; }));
+        for (void* block : taken) {
+            GiveBlock(block, SIZE);
+        }
+    }).join();
 }
 
 } // namespace
