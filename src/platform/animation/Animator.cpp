@@ -40,7 +40,19 @@ void Animator::OnEnable() {
 }
 
 void Animator::OnDisable() {
+    SettlePose();
     ReportToSystem();
+}
+
+Animator::~Animator() {
+    if (m_PoseOwed) {
+        // Torn down with its scene: the parts still standing must not call back.
+        for (const Ref<GameObject>& target : m_Targets) {
+            if (GameObject* o = target.Get()) {
+                o->GetTransform().ClearOwedPose(*this);
+            }
+        }
+    }
 }
 
 void Animator::ReportToSystem() {
@@ -74,6 +86,7 @@ bool Animator::Bind() {
     }
     const auto& layers = controller->Layers();
     m_Layers.assign(layers.size(), LayerState{});
+    m_OwedLayers.reserve(layers.size()); // owing a pose allocates nothing
     for (std::size_t i = 0; i < layers.size(); ++i) {
         m_Layers[i].state = layers[i].defaultState;
         m_Layers[i].weight = layers[i].defaultWeight;
@@ -122,6 +135,7 @@ bool Animator::Bind() {
 }
 
 void Animator::SetController(std::string name) {
+    SettlePose(); // the pose owed is the old controller's
     m_Controller = std::move(name);
     m_Bound = nullptr;
     m_BindFailed = false;
@@ -529,9 +543,51 @@ bool Animator::Advance(float dt) {
         }
     }
     if (!PoseCulled()) {
-        ApplyPose();
+        OwePose();
     }
     return true;
+}
+
+void Animator::OwePose() {
+    if (m_Bound->Channels().empty()) {
+        return;
+    }
+    m_OwedLayers.assign(m_Layers.begin(), m_Layers.end());
+    if (m_PoseOwed) {
+        return; // the parts are marked still
+    }
+    m_PoseOwed = true;
+    ResolveTargets();
+    for (Transform* t : m_TargetTransforms) {
+        if (t != nullptr) {
+            t->OwePose(*this);
+        }
+    }
+}
+
+void Animator::SettlePose() {
+    if (!m_PoseOwed) {
+        return;
+    }
+    m_PoseOwed = false;
+    ResolveTargets();
+    for (Transform* t : m_TargetTransforms) {
+        if (t != nullptr) {
+            t->ClearOwedPose(*this);
+        }
+    }
+    ApplyPose(m_OwedLayers);
+}
+
+void Animator::ResolveTargets() {
+    // Until some object goes, every part is where it was found last time.
+    if (m_TargetsResolvedAt != HandleTable::Releases()) {
+        m_TargetsResolvedAt = HandleTable::Releases();
+        for (std::size_t p = 0; p < m_Targets.size(); ++p) {
+            GameObject* target = m_Targets[p].Get();
+            m_TargetTransforms[p] = target != nullptr ? &target->GetTransform() : nullptr;
+        }
+    }
 }
 
 bool Animator::PoseCulled() const {
@@ -569,12 +625,12 @@ Animator::ChannelValue Animator::Mix(const ChannelValue& a, const ChannelValue& 
     return out;
 }
 
-bool Animator::PoseUnchanged() {
+bool Animator::PoseUnchanged(const BlockVector<LayerState>& states) {
     const auto& layers = m_Bound->Layers();
-    bool same = m_PoseController == m_Bound && m_PoseInputs.size() == m_Layers.size();
-    m_PoseInputs.resize(m_Layers.size());
-    for (std::size_t l = 0; l < m_Layers.size(); ++l) {
-        const LayerState& s = m_Layers[l];
+    bool same = m_PoseController == m_Bound && m_PoseInputs.size() == states.size();
+    m_PoseInputs.resize(states.size());
+    for (std::size_t l = 0; l < states.size(); ++l) {
+        const LayerState& s = states[l];
         PoseInput in;
         in.weight = s.weight;
         if (s.weight > 0.0f) {
@@ -594,14 +650,7 @@ bool Animator::PoseUnchanged() {
         m_PoseInputs[l] = in;
     }
     m_PoseController = m_Bound;
-    // Until some object goes, every part is where it was found last time.
-    if (m_TargetsResolvedAt != HandleTable::Releases()) {
-        m_TargetsResolvedAt = HandleTable::Releases();
-        for (std::size_t p = 0; p < m_Targets.size(); ++p) {
-            GameObject* target = m_Targets[p].Get();
-            m_TargetTransforms[p] = target != nullptr ? &target->GetTransform() : nullptr;
-        }
-    }
+    ResolveTargets();
     for (std::size_t p = 0; same && p < m_TargetTransforms.size(); ++p) {
         // Something else moved an animated part: the pose goes back on.
         const Transform* target = m_TargetTransforms[p];
@@ -610,18 +659,18 @@ bool Animator::PoseUnchanged() {
     return same;
 }
 
-void Animator::ApplyPose() {
+void Animator::ApplyPose(const BlockVector<LayerState>& states) {
     const auto& channels = m_Bound->Channels();
     if (channels.empty()) {
         return;
     }
-    if (PoseUnchanged()) {
+    if (PoseUnchanged(states)) {
         return; // no pose work: it cannot have changed
     }
     std::copy(m_Rest.begin(), m_Rest.end(), m_Pose.begin());
     const auto& layers = m_Bound->Layers();
-    for (std::size_t l = 0; l < m_Layers.size(); ++l) {
-        const LayerState& s = m_Layers[l];
+    for (std::size_t l = 0; l < states.size(); ++l) {
+        const LayerState& s = states[l];
         const float w = s.weight;
         if (w <= 0.0f) {
             continue;

@@ -32,7 +32,12 @@ enum class AnimatorCullingMode {
 // Names that the controller does not know (parameters, states, layers) are ignored, as are setters whose
 // kind does not match the parameter's. The controller is bound the first time the Animator is used in a
 // running scene; until then, and without a controller, every call does nothing.
-class Animator final : public Component {
+//
+// The pose of a step is written when something first reads or writes one of the animated parts (or works
+// out a pose below one), the part's transform asking for it (PoseSource), or when the Animator is disabled or
+// given another controller: what anything reads is what the step would have written, and a part nobody looks
+// at (headless, nothing is drawn) costs no pose work.
+class Animator final : public Component, public PoseSource {
 public:
     std::string m_Controller; // the controller's name: its file stem in the animators folder
     AnimatorCullingMode m_CullingMode = AnimatorCullingMode::AlwaysAnimate;
@@ -86,6 +91,10 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
+    ~Animator() override;
+
+    // Writes the pose of the last step that posed, if it is still owed.
+    void SettlePose() override;
 
     static void Reflect(TypeBuilder<Animator>& t);
 
@@ -134,7 +143,11 @@ private:
     Flow FireEvents(const AnimatorController& controller, const AnimatorState& state, double from, double to,
                     std::size_t layer, std::uint64_t generation);
     void CallEvent(const AnimationEvent& event);
-    void ApplyPose();
+    // The step's pose is owed to the parts: the layers as they stand are kept for it and the parts marked.
+    void OwePose();
+    // Looks up the parts' transforms again when objects have gone since the last time.
+    void ResolveTargets();
+    void ApplyPose(const BlockVector<LayerState>& layers);
     static ChannelValue Sample(const AnimationTrack& track, float seconds);
     static ChannelValue Mix(const ChannelValue& a, const ChannelValue& b, AnimatedProperty property, float t);
 
@@ -149,7 +162,7 @@ private:
         float secondsB = 0.0f;
         bool operator==(const PoseInput&) const = default;
     };
-    bool PoseUnchanged();
+    bool PoseUnchanged(const BlockVector<LayerState>& layers);
     // Whether this frame's pose is left out: culling asked for and the group out of view.
     bool PoseCulled() const;
 
@@ -168,6 +181,9 @@ private:
     BlockVector<Transform*> m_TargetTransforms;
     // HandleTable::Releases() when m_TargetTransforms were last resolved from m_Targets.
     std::uint64_t m_TargetsResolvedAt = ~std::uint64_t{0};
+    // The layers as the last step that posed left them, while its pose is owed to the parts.
+    BlockVector<LayerState> m_OwedLayers;
+    bool m_PoseOwed = false;
     BlockVector<ChannelValue> m_Rest;
     BlockVector<ChannelValue> m_Pose;
     BlockVector<ChannelValue> m_To;

@@ -52,6 +52,7 @@ public:
         copy.m_Layer = source.m_Layer;
         copy.m_ActiveSelf = source.m_ActiveSelf;
         Transform& t = copy.m_Transform;
+        source.m_Transform.SettlePose();
         t.m_LocalPosition = source.m_Transform.m_LocalPosition;
         t.m_LocalRotation = source.m_Transform.m_LocalRotation;
         t.m_LocalScale = source.m_Transform.m_LocalScale;

@@ -51,27 +51,10 @@ float YawDegrees(glm::quat q) {
     return d >= 360.0f ? 0.0f : d;
 }
 
-namespace {
-std::uint64_t g_TransformClock = 0;
-} // namespace
-
-Transform::Transform(GameObject& owner) : m_Owner(owner), m_Version(++g_TransformClock) {}
-
-std::uint64_t Transform::Clock() {
-    return g_TransformClock;
-}
-
-bool Transform::ChangedSince(std::uint64_t moment) const {
-    for (const Transform* t = this; t != nullptr; t = t->m_Parent) {
-        if (t->m_Version > moment) {
-            return true;
-        }
-    }
-    return false;
-}
+Transform::Transform(GameObject& owner) : m_Owner(owner), m_Version(++s_Clock) {}
 
 void Transform::Touch() {
-    m_Version = ++g_TransformClock;
+    m_Version = ++s_Clock;
     MarkWorldStale();
 }
 
@@ -90,26 +73,32 @@ void Transform::MarkWorldStale() {
 }
 
 void Transform::SetLocalPosition(glm::vec3 p) {
+    SettlePose();
     m_LocalPosition = p;
     Touch();
 }
 void Transform::SetLocalRotation(glm::quat r) {
+    SettlePose();
     m_LocalRotation = glm::normalize(r);
     Touch();
 }
 void Transform::SetLocalScale(glm::vec3 s) {
+    SettlePose();
     m_LocalScale = s;
     Touch();
 }
 void Transform::SetLocalEulerAngles(glm::vec3 degrees) {
+    SettlePose();
     m_LocalRotation = QuatFromEuler(degrees);
     Touch();
 }
 glm::vec3 Transform::LocalEulerAngles() const {
+    SettlePose();
     return EulerFromQuat(m_LocalRotation);
 }
 
 const glm::mat4& Transform::WorldMatrix() const {
+    SettlePose();
     if (!m_WorldStale) {
         return m_World;
     }
@@ -141,24 +130,29 @@ glm::mat4 Transform::WorldToLocal() const {
 }
 
 glm::quat Transform::DeepRotation() const {
+    SettlePose();
     return m_Parent != nullptr ? m_Parent->DeepRotation() * m_LocalRotation : m_LocalRotation;
 }
 
 glm::vec3 Transform::LossyScale() const {
+    SettlePose();
     return m_Parent != nullptr ? m_Parent->LossyScale() * m_LocalScale : m_LocalScale;
 }
 
 void Transform::SetPosition(glm::vec3 p) {
+    SettlePose();
     m_LocalPosition = m_Parent != nullptr ? m_Parent->InverseTransformPoint(p) : p;
     Touch();
 }
 
 void Transform::SetRotation(glm::quat r) {
+    SettlePose();
     m_LocalRotation = glm::normalize(m_Parent != nullptr ? glm::inverse(m_Parent->Rotation()) * r : r);
     Touch();
 }
 
 void Transform::SetPositionAndRotation(glm::vec3 p, glm::quat r) {
+    SettlePose();
     // One change, not two: the rotation's local value does not depend on the position's.
     m_LocalPosition = m_Parent != nullptr ? m_Parent->InverseTransformPoint(p) : p;
     m_LocalRotation = glm::normalize(m_Parent != nullptr ? glm::inverse(m_Parent->Rotation()) * r : r);
@@ -166,17 +160,18 @@ void Transform::SetPositionAndRotation(glm::vec3 p, glm::quat r) {
 }
 
 void Transform::SetPositionAndRotation(glm::vec3 p, glm::quat r, const glm::quat& inverseParentRotation) {
-    m_LocalPosition = m_Parent != nullptr ? m_Parent->InverseTransformPoint(p) : p;
+    SettlePose();
+    if (m_Parent == nullptr) {
+        m_LocalPosition = p;
+    } else if (m_Parent->IsIdentityRoot()) {
+        // InverseTransformPoint's steps there: less +0 and divided by 1 change nothing, which leaves the
+        // turn.
+        m_LocalPosition = inverseParentRotation * p;
+    } else {
+        m_LocalPosition = m_Parent->InverseTransformPoint(p);
+    }
     m_LocalRotation = glm::normalize(m_Parent != nullptr ? inverseParentRotation * r : r);
     Touch();
-}
-
-bool Transform::IsIdentityRoot() const {
-    const glm::vec3 zero(0.0f);
-    const glm::quat unit(1.0f, 0.0f, 0.0f, 0.0f);
-    const glm::vec3 one(1.0f);
-    return m_Parent == nullptr && detail::SameBits(m_LocalPosition, zero) &&
-           detail::SameBits(m_LocalRotation, unit) && detail::SameBits(m_LocalScale, one);
 }
 
 glm::vec3 Transform::EulerAngles() const {
@@ -197,6 +192,7 @@ glm::vec3 Transform::Up() const {
 }
 
 glm::vec3 Transform::InverseTransformPoint(glm::vec3 world) const {
+    SettlePose();
     glm::vec3 p = m_Parent != nullptr ? m_Parent->InverseTransformPoint(world) : world;
     p = glm::inverse(m_LocalRotation) * (p - m_LocalPosition);
     return {m_LocalScale.x != 0.0f ? p.x / m_LocalScale.x : 0.0f,
@@ -216,6 +212,7 @@ void Transform::Translate(glm::vec3 worldDelta) {
 }
 
 void Transform::Rotate(glm::vec3 eulerDegrees) {
+    SettlePose();
     m_LocalRotation = glm::normalize(m_LocalRotation * QuatFromEuler(eulerDegrees));
     Touch();
 }

@@ -15,6 +15,19 @@ namespace tw {
 
 class GameObject;
 
+// Something that has worked out a pose for some transforms but not yet written it (an animator: most frames
+// nothing reads most parts, headless nothing draws them). A transform it marks has it write the pose first
+// whenever its own pose is read or written, or a pose below it worked out; SettlePose writes it and clears
+// every mark it made. A source keeps its marks on every transform it owes a pose; a transform holds one
+// mark, so a source marking a transform another marked has the other settle first.
+class PoseSource {
+public:
+    virtual void SettlePose() = 0;
+
+protected:
+    ~PoseSource() = default;
+};
+
 // Position, rotation and scale of a scene object, relative to its parent.
 // World axes: y up, x right, z forward; yaw 0 faces +z and yaw 90 faces +x.
 class Transform {
@@ -23,9 +36,18 @@ public:
 
     GameObject& GetGameObject() const { return m_Owner; }
 
-    glm::vec3 LocalPosition() const { return m_LocalPosition; }
-    glm::quat LocalRotation() const { return m_LocalRotation; }
-    glm::vec3 LocalScale() const { return m_LocalScale; }
+    glm::vec3 LocalPosition() const {
+        SettlePose();
+        return m_LocalPosition;
+    }
+    glm::quat LocalRotation() const {
+        SettlePose();
+        return m_LocalRotation;
+    }
+    glm::vec3 LocalScale() const {
+        SettlePose();
+        return m_LocalScale;
+    }
     void SetLocalPosition(glm::vec3 p);
     void SetLocalRotation(glm::quat r);
     void SetLocalScale(glm::vec3 s);
@@ -49,7 +71,15 @@ public:
     void SetPositionAndRotation(glm::vec3 p, glm::quat r, const glm::quat& inverseParentRotation);
     // No parent, and a pose that changes nothing, to the bit: +0 position, rotation (1, +0, +0, +0), scale 1.
     // The world position of a child of such a root is its local one plus +0 (a -0 read as +0) while finite.
-    bool IsIdentityRoot() const;
+    bool IsIdentityRoot() const {
+        SettlePose();
+        const glm::vec3 zero(0.0f);
+        const glm::quat unit(1.0f, 0.0f, 0.0f, 0.0f);
+        const glm::vec3 one(1.0f);
+        return m_Parent == nullptr && std::memcmp(&m_LocalPosition, &zero, sizeof zero) == 0 &&
+               std::memcmp(&m_LocalRotation, &unit, sizeof unit) == 0 &&
+               std::memcmp(&m_LocalScale, &one, sizeof one) == 0;
+    }
     glm::vec3 EulerAngles() const;
     void SetEulerAngles(glm::vec3 degrees);
 
@@ -63,10 +93,41 @@ public:
 
     // Every change of any transform's local pose or parent advances one clock. A pose worked out at
     // Clock() is still good while ChangedSince(that moment) is false.
-    static std::uint64_t Clock();
-    bool ChangedSince(std::uint64_t moment) const;
+    static std::uint64_t Clock() { return s_Clock; }
+    bool ChangedSince(std::uint64_t moment) const {
+        for (const Transform* t = this; t != nullptr; t = t->m_Parent) {
+            t->SettlePose();
+            if (t->m_Version > moment) {
+                return true;
+            }
+        }
+        return false;
+    }
     // When this transform's own local pose or parent last changed, on that clock.
-    std::uint64_t Version() const { return m_Version; }
+    std::uint64_t Version() const {
+        SettlePose();
+        return m_Version;
+    }
+    // A pose owed to this transform (see PoseSource) is written now. Every read and write of the pose calls
+    // it; code that copies the pose fields itself calls it first.
+    void SettlePose() const {
+        if (m_PoseOwed != nullptr) [[unlikely]] {
+            m_PoseOwed->SettlePose();
+        }
+    }
+    // Marks this transform as owed source's pose; a different source's pose owed it is written first.
+    void OwePose(PoseSource& source) {
+        if (m_PoseOwed != &source) {
+            SettlePose();
+            m_PoseOwed = &source;
+        }
+    }
+    // Clears the mark if source made it (SettlePose of a source, before it writes).
+    void ClearOwedPose(const PoseSource& source) {
+        if (m_PoseOwed == &source) {
+            m_PoseOwed = nullptr;
+        }
+    }
     glm::mat4 WorldToLocal() const;
     glm::vec3 TransformPoint(glm::vec3 local) const;
     glm::vec3 InverseTransformPoint(glm::vec3 world) const;
@@ -103,10 +164,14 @@ private:
     // Marks this world matrix and every one below it as needing work, stopping where one already does.
     void MarkWorldStale();
 
+    // Advanced by every change of any transform (see Clock).
+    static inline std::uint64_t s_Clock = 0;
+
     GameObject& m_Owner;
     glm::vec3 m_LocalPosition{0.0f};
     glm::quat m_LocalRotation{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 m_LocalScale{1.0f};
+    mutable PoseSource* m_PoseOwed = nullptr; // see PoseSource
     Transform* m_Parent = nullptr;
     BlockVector<Transform*> m_Children; // its room from the block lists (Object.h)
     // When this transform last changed, on one clock that every change of any transform advances.
@@ -131,12 +196,14 @@ template <class T> bool SameBits(const T& a, const T& b) {
 
 // In the header: the animator calls these for every animated part every frame.
 inline void Transform::ChangeLocalPosition(glm::vec3 p) {
+    SettlePose();
     if (!detail::SameBits(p, m_LocalPosition)) {
         m_LocalPosition = p;
         Touch();
     }
 }
 inline void Transform::ChangeLocalRotation(glm::quat r) {
+    SettlePose();
     const glm::quat n = glm::normalize(r);
     if (!detail::SameBits(n, m_LocalRotation)) {
         m_LocalRotation = n;
@@ -144,6 +211,7 @@ inline void Transform::ChangeLocalRotation(glm::quat r) {
     }
 }
 inline void Transform::ChangeLocalScale(glm::vec3 s) {
+    SettlePose();
     if (!detail::SameBits(s, m_LocalScale)) {
         m_LocalScale = s;
         Touch();
@@ -154,18 +222,22 @@ inline void Transform::ChangeLocalScale(glm::vec3 s) {
 // values in registers. The sums are the same, in the same order, at every depth.
 inline glm::vec3 Transform::TransformPoint(glm::vec3 local) const {
     for (const Transform* t = this; t != nullptr; t = t->m_Parent) {
+        t->SettlePose();
         local = t->m_LocalRotation * (t->m_LocalScale * local) + t->m_LocalPosition;
     }
     return local;
 }
 inline glm::vec3 Transform::Position() const {
+    SettlePose();
     return m_Parent != nullptr ? m_Parent->TransformPoint(m_LocalPosition) : m_LocalPosition;
 }
 inline glm::quat Transform::Rotation() const {
+    SettlePose();
     if (m_Parent == nullptr) {
         return m_LocalRotation;
     }
     if (m_Parent->m_Parent == nullptr) {
+        m_Parent->SettlePose();
         return m_Parent->m_LocalRotation * m_LocalRotation;
     }
     return DeepRotation();

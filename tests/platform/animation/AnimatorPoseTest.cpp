@@ -255,3 +255,66 @@ TEST_F(AnimationTest, APartThatGoesIsNoLongerPosed) {
 
 } // namespace
 } // namespace tw::test
+
+namespace tw::test {
+namespace {
+
+// Reads the arm when a clip event calls it, in the middle of the Animator's step.
+class ArmReader : public Component {
+public:
+    std::vector<glm::vec3> m_Seen;
+    static void Reflect(TypeBuilder<ArmReader>& t) { t.Method("Read", &ArmReader::Read); }
+    void Read() { m_Seen.push_back(GetTransform().Find("Body/Arm")->LocalPosition()); }
+};
+
+// The pose of a step is written when something first reads a part, and what it reads is the step's pose
+// whatever happened since: a state played after the step, the next step's events, a copy, a child's world
+// position, a second Animator posing the same part, the Animator switched off.
+TEST_F(AnimationTest, WhatReadsAPartSeesThePoseOfTheLastStepThatPosedIt) {
+    TypeRegistry::Global().Register<ArmReader>("ArmReader");
+    AddController("Hero", R"({
+      "layers": [{"name": "Base", "states": [{"name": "Rise", "clip": "Rise"}, {"name": "Drop", "clip": "Drop"}]}],
+      "clips": [
+        {"name": "Rise", "length": 1, "tracks": [{"path": "Body/Arm", "position": [[0, 0, 0, 0], [1, 0, 10, 0]]}],
+         "events": [{"time": 0.55, "method": "Read"}]},
+        {"name": "Drop", "length": 1, "tracks": [{"path": "Body/Arm", "position": [[0, 0, -5, 0], [1, 0, -5, 0]]}]}]})");
+    AddController("Other", R"({
+      "layers": [{"name": "Base", "states": [{"name": "Hold", "clip": "Hold"}]}],
+      "clips": [{"name": "Hold", "length": 1, "tracks": [{"path": "Arm", "position": [[0, 7, 0, 0]]}]}]})");
+    Boot(R"({"objects": [
+      {"name": "Hero", "components": [{"type": "Animator", "m_Controller": "Hero"}, {"type": "ArmReader"}],
+       "children": [{"name": "Body", "children": [{"name": "Arm", "children": [{"name": "Hand", "position": [0, 0, 1]}]}]}]},
+      {"name": "Twin", "components": [{"type": "Animator", "m_Controller": "Hero"}],
+       "children": [{"name": "Body", "components": [{"type": "Animator", "m_Controller": "Other"}],
+                     "children": [{"name": "Arm"}]}]}]})");
+    Transform& arm = Object("/Hero/Body/Arm").GetTransform();
+    const Transform& hand = Object("/Hero/Body/Arm/Hand").GetTransform();
+    engine.Step(5, 0.1f); // 0.5 s into the rise: nothing read the arm
+    AnimatorAt("/Hero").Play("Drop");
+    ExpectNear(arm.LocalPosition(), {0, 5, 0});
+    ExpectNear(hand.Position(), {0, 5, 1});
+    GameObject& copy = engine.GetScene().Instantiate(Object("/Hero"));
+    ExpectNear(copy.GetTransform().Find("Body/Arm")->LocalPosition(), {0, 5, 0});
+
+    // The event at 0.55 s reads the arm during the step that crosses it: the last step's pose, the drop's.
+    engine.Step(1, 0.1f);
+    AnimatorAt("/Hero").Play("Rise", 0, 0.5f);
+    engine.Step(1, 0.1f);
+    const std::vector<glm::vec3>& seen = Required(Object("/Hero").GetComponent<ArmReader>(), "/Hero").m_Seen;
+    ASSERT_EQ(seen.size(), 1u);
+    ExpectNear(seen[0], {0, -5, 0});
+    ExpectNear(arm.LocalPosition(), {0, 6, 0});
+
+    // The inner Animator comes after the outer one in the scene's order: its pose of the part is the one
+    // that stays, as it would if both wrote it every step.
+    engine.Step(1, 0.1f);
+    ExpectNear(Object("/Twin/Body/Arm").GetTransform().LocalPosition(), {7, 0, 0});
+
+    engine.Step(1, 0.1f);
+    AnimatorAt("/Hero").SetEnabled(false);
+    engine.Step(3, 0.1f);
+    ExpectNear(arm.LocalPosition(), {0, 8, 0});
+}
+
+} // namespace
+} // namespace tw::test
