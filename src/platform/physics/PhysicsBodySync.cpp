@@ -85,18 +85,22 @@ int PhysicsWorld::UpdateVolume(Collider& c) {
         position = c.m_Center;
         rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
         scale = glm::vec3(1.0f);
+        // A turn by the unit rotation, first on the right and at an identity root on the left, keeps most
+        // rotations as they are, to the bit (KeptByIdentityTurn).
+        bool first = true;
         for (const Transform* x = &t; x != nullptr; x = x->Parent()) {
             const glm::quat r = x->LocalRotation();
             if (x->IsIdentityRoot() && Finite(position) && Finite(scale)) {
                 // A root that moves, turns and scales nothing (an army's object): its step of the walk
                 // leaves every finite value as it is but a zero, which comes out +0.
                 position += glm::vec3(0.0f);
-                rotation = r * rotation;
+                rotation = KeptByIdentityTurn(rotation) ? rotation : r * rotation;
                 break;
             }
             const glm::vec3 k = x->LocalScale();
             position = r * (k * position) + x->LocalPosition();
-            rotation = r * rotation;
+            rotation = first && KeptByIdentityTurn(r) ? r : r * rotation;
+            first = false;
             scale = k * scale;
         }
         s.poseKnown = true;
