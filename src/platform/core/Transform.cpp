@@ -51,28 +51,10 @@ float YawDegrees(glm::quat q) {
     return d >= 360.0f ? 0.0f : d;
 }
 
-namespace {
-std::uint64_t g_TransformClock = 0;
-} // namespace
-
-Transform::Transform(GameObject& owner) : m_Owner(owner), m_Version(++g_TransformClock) {}
-
-std::uint64_t Transform::Clock() {
-    return g_TransformClock;
-}
-
-bool Transform::ChangedSince(std::uint64_t moment) const {
-    for (const Transform* t = this; t != nullptr; t = t->m_Parent) {
-        t->SettlePose();
-        if (t->m_Version > moment) {
-            return true;
-        }
-    }
-    return false;
-}
+Transform::Transform(GameObject& owner) : m_Owner(owner), m_Version(++s_Clock) {}
 
 void Transform::Touch() {
-    m_Version = ++g_TransformClock;
+    m_Version = ++s_Clock;
     MarkWorldStale();
 }
 
@@ -178,17 +160,18 @@ void Transform::SetPositionAndRotation(glm::vec3 p, glm::quat r) {
 }
 
 void Transform::SetPositionAndRotation(glm::vec3 p, glm::quat r, const glm::quat& inverseParentRotation) {
-    m_LocalPosition = m_Parent != nullptr ? m_Parent->InverseTransformPoint(p) : p;
+    SettlePose();
+    if (m_Parent == nullptr) {
+        m_LocalPosition = p;
+    } else if (m_Parent->IsIdentityRoot()) {
+        // InverseTransformPoint's steps there: less +0 and divided by 1 change nothing, which leaves the
+        // turn.
+        m_LocalPosition = inverseParentRotation * p;
+    } else {
+        m_LocalPosition = m_Parent->InverseTransformPoint(p);
+    }
     m_LocalRotation = glm::normalize(m_Parent != nullptr ? inverseParentRotation * r : r);
     Touch();
-}
-
-bool Transform::IsIdentityRoot() const {
-    const glm::vec3 zero(0.0f);
-    const glm::quat unit(1.0f, 0.0f, 0.0f, 0.0f);
-    const glm::vec3 one(1.0f);
-    return m_Parent == nullptr && detail::SameBits(m_LocalPosition, zero) &&
-           detail::SameBits(m_LocalRotation, unit) && detail::SameBits(m_LocalScale, one);
 }
 
 glm::vec3 Transform::EulerAngles() const {

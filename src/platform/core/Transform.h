@@ -71,7 +71,15 @@ public:
     void SetPositionAndRotation(glm::vec3 p, glm::quat r, const glm::quat& inverseParentRotation);
     // No parent, and a pose that changes nothing, to the bit: +0 position, rotation (1, +0, +0, +0), scale 1.
     // The world position of a child of such a root is its local one plus +0 (a -0 read as +0) while finite.
-    bool IsIdentityRoot() const;
+    bool IsIdentityRoot() const {
+        SettlePose();
+        const glm::vec3 zero(0.0f);
+        const glm::quat unit(1.0f, 0.0f, 0.0f, 0.0f);
+        const glm::vec3 one(1.0f);
+        return m_Parent == nullptr && std::memcmp(&m_LocalPosition, &zero, sizeof zero) == 0 &&
+               std::memcmp(&m_LocalRotation, &unit, sizeof unit) == 0 &&
+               std::memcmp(&m_LocalScale, &one, sizeof one) == 0;
+    }
     glm::vec3 EulerAngles() const;
     void SetEulerAngles(glm::vec3 degrees);
 
@@ -85,8 +93,16 @@ public:
 
     // Every change of any transform's local pose or parent advances one clock. A pose worked out at
     // Clock() is still good while ChangedSince(that moment) is false.
-    static std::uint64_t Clock();
-    bool ChangedSince(std::uint64_t moment) const;
+    static std::uint64_t Clock() { return s_Clock; }
+    bool ChangedSince(std::uint64_t moment) const {
+        for (const Transform* t = this; t != nullptr; t = t->m_Parent) {
+            t->SettlePose();
+            if (t->m_Version > moment) {
+                return true;
+            }
+        }
+        return false;
+    }
     // When this transform's own local pose or parent last changed, on that clock.
     std::uint64_t Version() const {
         SettlePose();
@@ -147,6 +163,9 @@ private:
     glm::quat DeepRotation() const;
     // Marks this world matrix and every one below it as needing work, stopping where one already does.
     void MarkWorldStale();
+
+    // Advanced by every change of any transform (see Clock).
+    static inline std::uint64_t s_Clock = 0;
 
     GameObject& m_Owner;
     glm::vec3 m_LocalPosition{0.0f};

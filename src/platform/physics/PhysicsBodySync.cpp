@@ -16,6 +16,10 @@ namespace tw {
 
 namespace {
 
+bool Finite(glm::vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
 float Capacity(const Volume& v) {
     constexpr float PI = 3.14159265f;
     switch (v.kind) {
@@ -83,6 +87,13 @@ int PhysicsWorld::UpdateVolume(Collider& c) {
         scale = glm::vec3(1.0f);
         for (const Transform* x = &t; x != nullptr; x = x->Parent()) {
             const glm::quat r = x->LocalRotation();
+            if (x->IsIdentityRoot() && Finite(position) && Finite(scale)) {
+                // A root that moves, turns and scales nothing (an army's object): its step of the walk
+                // leaves every finite value as it is but a zero, which comes out +0.
+                position += glm::vec3(0.0f);
+                rotation = r * rotation;
+                break;
+            }
             const glm::vec3 k = x->LocalScale();
             position = r * (k * position) + x->LocalPosition();
             rotation = r * rotation;

@@ -5,6 +5,7 @@
 #include "support/TestEngine.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
@@ -559,6 +560,72 @@ INSTANTIATE_TEST_SUITE_P(
                                  true},
                       ChangeCase{"a plain setter with the same value",
                                  [](Transform& x) { x.SetLocalPosition(x.LocalPosition()); }, true}),
+    [](const auto& test) { return CaseName(test.param.label); });
+
+struct ParentCase {
+    std::string label;
+    glm::vec3 position;
+    glm::quat rotation;
+    glm::vec3 scale;
+    bool nested; // the parent has a parent of its own (moved by 1 in x)
+};
+
+template <class T> bool Bits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+class ManyChildren : public SceneCache, public ::testing::WithParamInterface<ParentCase> {};
+
+// Placing a child with the inverse of its parent's rotation given (worked out once for many children) and
+// reading an identity root's child's world position as its local one plus +0: both to the bit what the
+// plain setter and Position() give, for zeros of either sign as much as for any other value.
+TEST_P(ManyChildren, TheSharedParentWaysGiveThePlainWaysBits) {
+    const ParentCase& c = GetParam();
+    Transform* top = nullptr;
+    if (c.nested) {
+        top = &S().CreateObject("Top").GetTransform();
+        top->SetLocalPosition({1, 0, 0});
+    }
+    Transform& parent = S().CreateObject("Parent", top).GetTransform();
+    parent.SetLocalPosition(c.position);
+    parent.SetLocalRotation(c.rotation);
+    parent.SetLocalScale(c.scale);
+    Transform& a = S().CreateObject("A", &parent).GetTransform();
+    Transform& b = S().CreateObject("B", &parent).GetTransform();
+    const glm::quat inverse = glm::inverse(parent.Rotation());
+    const float z = 0.0f;
+    const glm::vec3 points[] = {{1.5f, 0.25f, -3}, {z, z, z},        {-z, -z, -z},
+                                {-z, 2, z},        {4, -z, -1e-30f}, {1e20f, -z, 7}};
+    const glm::quat turns[] = {{1, z, z, z}, {0.9f, -z, 0.43589f, z}, {-z, z, 1, -z}, Turn()};
+    for (const glm::vec3& p : points) {
+        for (const glm::quat& r : turns) {
+            a.SetPositionAndRotation(p, r);
+            b.SetPositionAndRotation(p, r, inverse);
+            EXPECT_TRUE(Bits(a.LocalPosition(), b.LocalPosition())) << p.x << " " << p.y << " " << p.z;
+            EXPECT_TRUE(Bits(a.LocalRotation(), b.LocalRotation()))
+                << r.w << " " << r.x << " " << r.y << " " << r.z;
+            EXPECT_EQ(parent.IsIdentityRoot(), !c.nested && Bits(c.position, glm::vec3(0.0f)) &&
+                                                   Bits(c.rotation, glm::quat(1, 0, 0, 0)) &&
+                                                   Bits(c.scale, glm::vec3(1.0f)));
+            if (parent.IsIdentityRoot()) {
+                EXPECT_TRUE(Bits(a.Position(), a.LocalPosition() + glm::vec3(0.0f)));
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ManyChildren,
+    ::testing::Values(
+        ParentCase{"identity root", {0, 0, 0}, {1, 0, 0, 0}, {1, 1, 1}, false},
+        ParentCase{"identity but at negative zero", {-0.0f, 0, 0}, {1, 0, 0, 0}, {1, 1, 1}, false},
+        ParentCase{"identity with a negative zero turn", {0, 0, 0}, {1, -0.0f, 0, 0}, {1, 1, 1}, false},
+        ParentCase{"identity under another", {0, 0, 0}, {1, 0, 0, 0}, {1, 1, 1}, true},
+        ParentCase{"moved", {2, -1, 0.5f}, {1, 0, 0, 0}, {1, 1, 1}, false},
+        ParentCase{"turned", {0, 0, 0}, Turn(), {1, 1, 1}, false},
+        ParentCase{"scaled", {0, 0, 0}, {1, 0, 0, 0}, {2, 0.5f, 1}, false},
+        ParentCase{"flattened to nothing in y", {0, 0, 0}, {1, 0, 0, 0}, {1, 0, 1}, false},
+        ParentCase{"all at once, under another", {3, 0, -2}, Turn(), {1, 3, 0.25f}, true}),
     [](const auto& test) { return CaseName(test.param.label); });
 
 // Runs an action when it is enabled.

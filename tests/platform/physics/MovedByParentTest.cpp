@@ -4,6 +4,7 @@
 #include "PhysicsFixture.h"
 #include "support/CaseName.h"
 
+#include <cstring>
 #include <functional>
 
 namespace tw::test {
@@ -83,6 +84,41 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   {}}),
     [](const auto& test) { return CaseName(test.param.label); });
+
+// Under a parent that moves, turns and scales nothing, the sync takes the volume's centre in fewer steps: it
+// must still be, to the bit, where the carrier's transform puts the collider's centre, zeros of either sign
+// included; and where the parent does move, turn or scale (a -0 in its position is enough), the full walk.
+TEST_F(PhysicsTest, ACarriedVolumeStandsToTheBitWhereItsTransformPutsItsCentre) {
+    PhysicsScene s(R"({"objects": [
+      {"name": "Carrier", "children": [{"name": "Range", "components": [
+        {"type": "SphereCollider", "m_IsTrigger": true, "m_Radius": 0.5, "m_Center": [0, 0, 0]}]}]}]})");
+    Transform& carrier = s.Object("/Carrier").GetTransform();
+    Transform& range = s.Object("/Carrier/Range").GetTransform();
+    auto& collider = s.Get<SphereCollider>("/Carrier/Range");
+    const float z = 0.0f;
+    const glm::vec3 carriers[] = {{z, z, z}, {-z, z, z}, {1, 2, 3}};
+    const glm::vec3 places[] = {{z, z, z}, {-z, -z, -z}, {1.25f, -z, 3}, {-1e-30f, 5, -z}, {7, 0.5f, -2}};
+    const glm::vec3 centers[] = {{z, z, z}, {-z, 0.5f, -z}};
+    const glm::quat turns[] = {{1, z, z, z}, {-z, z, 1, z}, {0.70710677f, -z, -0.70710677f, -z}};
+    for (const glm::vec3& at : carriers) {
+        carrier.SetLocalPosition(at);
+        for (const glm::vec3& place : places) {
+            for (const glm::vec3& center : centers) {
+                for (const glm::quat& turn : turns) {
+                    range.SetLocalPosition(place);
+                    range.SetLocalRotation(turn);
+                    collider.m_Center = center;
+                    s.Step();
+                    const glm::vec3 expected = range.TransformPoint(center);
+                    const glm::vec3 got = collider.WorldCenter();
+                    EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0)
+                        << at.x << " / " << place.x << " " << place.y << " " << place.z << " / " << center.y
+                        << " / " << turn.w;
+                }
+            }
+        }
+    }
+}
 
 } // namespace
 } // namespace tw::test
