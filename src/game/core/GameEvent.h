@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/core/BlockAllocator.h"
+#include "platform/memory/BlockAllocator.h"
 
 #include <cstddef>
 #include <functional>

@@ -319,7 +319,7 @@ void FarmAreaController::OnCropHarvestCompleted() {
         return;
     }
     m_LastPickupTime = GetEngine().WallClock();
-    PlayerData::StoreString(PLAYER_PREFS_KEY_TIME(), tw::FormatUtc(m_LastPickupTime));
+    PlayerData::StoreString(PLAYER_PREFS_KEY_TIME(), tw::FormatUtcText(m_LastPickupTime).View());
     if (const tw::GameObject* burst = m_VFXPlotMown.Root()) {
         tw::Scene& scene = GetScene();
         scene.Destroy(scene.Instantiate(*burst, GetTransform().Position() + m_VFXPlotMownOffset,

@@ -12,10 +12,11 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-const std::string& FarmController::PLAYER_PREFS_KEY_HARVESTABLE() const {
-    if (m_HarvestableKey.empty() || m_HarvestableKeyFor != m_IdExtensionsForSave) {
-        m_HarvestableKeyFor = m_IdExtensionsForSave;
-        m_HarvestableKey = HARVESTABLE_KEY_PREFIX + m_IdExtensionsForSave;
+std::string_view FarmController::PLAYER_PREFS_KEY_HARVESTABLE() const {
+    if (m_HarvestableKey.empty() || std::string_view(m_HarvestableKeyFor) != m_IdExtensionsForSave) {
+        m_HarvestableKeyFor.assign(m_IdExtensionsForSave);
+        m_HarvestableKey.assign(HARVESTABLE_KEY_PREFIX);
+        m_HarvestableKey.append(m_IdExtensionsForSave);
     }
     return m_HarvestableKey;
 }

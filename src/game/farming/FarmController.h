@@ -1,12 +1,14 @@
 #pragma once
 
 #include "game/farming/MaterialPickupObject.h"
+#include "platform/memory/BlockAllocator.h"
 #include "platform/core/Component.h"
 #include "platform/core/Reflection.h"
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <string>
+#include <string_view>
 
 namespace tw {
 class Animator;
@@ -43,7 +45,7 @@ public:
     static constexpr const char* HARVESTABLE_KEY_PREFIX = "HARVESTABLE_";
     // "HARVESTABLE_" and the identity.
     // Made once for the identity it was asked for, so storing the flag at every harvest allocates nothing.
-    const std::string& PLAYER_PREFS_KEY_HARVESTABLE() const;
+    std::string_view PLAYER_PREFS_KEY_HARVESTABLE() const;
 
     // Reads the stored flag: 1 or nothing is harvestable, anything else harvested (and rewritten as 0).
     void Start() override;
@@ -67,6 +69,7 @@ private:
     void RandomizeYaw();
     void StoreFlag();
 
-    mutable std::string m_HarvestableKey;
-    mutable std::string m_HarvestableKeyFor;
+    // On the block lists: each new crop builds its key once.
+    mutable tw::BlockString m_HarvestableKey;
+    mutable tw::BlockString m_HarvestableKeyFor;
 };

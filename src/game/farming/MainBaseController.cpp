@@ -117,14 +117,15 @@ std::optional<tw::UtcTime> MainBaseController::StoredStart() {
 void MainBaseController::BeginPeriod(int leftOver, bool withRecord) {
     m_WoodPickupStartTime = GetEngine().WallClock();
     m_LeftOverWood = leftOver;
-    std::vector<tw::StoreChange> changes{
-        tw::StoreChange{std::string(WOOD_SAVE_KEY), tw::FormatUtc(m_WoodPickupStartTime)},
-        tw::StoreChange{std::string(LEFT_OVER_WOOD_SAVE_KEY), leftOver}};
+    // Staged in place and handed over in one commit (with the record, when asked for).
+    tw::SettingsStore& settings = GetEngine().Settings();
+    settings.StageString(WOOD_SAVE_KEY, tw::FormatUtcText(m_WoodPickupStartTime).View());
+    settings.StageInt(LEFT_OVER_WOOD_SAVE_KEY, leftOver);
     if (withRecord) {
-        PlayerData::Store(std::move(changes));
+        PlayerData::CommitStagedWithRecord(settings);
     } else {
         // A failed write is kept in memory and tried again at the next save point.
-        (void)GetEngine().Settings().Commit(changes);
+        (void)settings.CommitStaged();
     }
 }
 
@@ -177,8 +178,9 @@ void MainBaseController::StoreSeen() {
     if (now < m_WoodPickupStartTime) {
         return;
     }
-    const tw::StoreChange change{std::string(SEEN_WOOD_SAVE_KEY), tw::FormatUtc(now)};
-    (void)GetEngine().Settings().Commit(std::span(&change, 1));
+    tw::SettingsStore& settings = GetEngine().Settings();
+    settings.StageString(SEEN_WOOD_SAVE_KEY, tw::FormatUtcText(now).View());
+    (void)settings.CommitStaged();
 }
 
 void MainBaseController::OnApplicationPause(bool paused) {

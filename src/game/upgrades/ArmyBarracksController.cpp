@@ -117,12 +117,12 @@ void ArmyBarracksController::UpdateInfo() {
     const float damage = DamageAtLevel(player->m_SnakeStrengthLvl);
     const float nextDamage = DamageAtLevel(player->m_SnakeStrengthLvl + 1);
     if (tw::UIText* text = m_TextArmySize.Get()) {
-        text->SetText("Army size: " + tw::FormatInt(army->m_MaxSnakeSize) + " (LVL " +
-                      tw::FormatInt(static_cast<long long>(player->m_SnakeSizeLvl) + 1) + ")");
+        text->SetTextJoined("Army size: ", tw::FormatInt(army->m_MaxSnakeSize), " (LVL ",
+                            tw::FormatInt(static_cast<long long>(player->m_SnakeSizeLvl) + 1), ")");
     }
     if (tw::UIText* text = m_TextDamage.Get()) {
-        text->SetText("Damage: " + tw::FormatFixed(damage, 1) + " (LVL " +
-                      tw::FormatInt(static_cast<long long>(player->m_SnakeStrengthLvl) + 1) + ")");
+        text->SetTextJoined("Damage: ", tw::FormatFixed(damage, 1), " (LVL ",
+                            tw::FormatInt(static_cast<long long>(player->m_SnakeStrengthLvl) + 1), ")");
     }
     if (Btn_Upgrade* size = m_Btn_ArmySize.Get()) {
         size->SetLevel(GetNextSnakeSizeLevel());

@@ -25,25 +25,25 @@ void PurchaseFeedback(bool paid) {
 
 void Btn_Upgrade::SetLevel(int value) {
     if (tw::UIText* text = m_TxtLVL.Get()) {
-        text->SetText("LVL " + tw::FormatInt(value) + ":");
+        text->SetTextJoined("LVL ", tw::FormatInt(value), ":");
     }
 }
 
 void Btn_Upgrade::SetBonus(int value) {
     if (tw::UIText* text = m_TxtBonus.Get()) {
-        text->SetText("+" + tw::FormatInt(value));
+        text->SetTextJoined("+", tw::FormatInt(value));
     }
 }
 
 void Btn_Upgrade::SetBonus(float value, std::string_view format) {
     if (tw::UIText* text = m_TxtBonus.Get()) {
-        text->SetText("+" + FormatWithPattern(value, format));
+        text->SetTextJoined("+", FormatWithPattern(value, format));
     }
 }
 
 void Btn_Upgrade::SetPrice(int price) {
     if (tw::UIText* text = m_TxtPrice.Get()) {
-        text->SetText(tw::FormatInt(price));
+        text->SetTextJoined(tw::FormatInt(price));
     }
     if (tw::GameObject* grey = m_GreyPanel.Get()) {
         grey->SetActive(!GameProps::HasEnoughCoins(price));

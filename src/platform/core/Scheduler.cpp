@@ -1,6 +1,6 @@
 #include "platform/core/Scheduler.h"
 
-#include "platform/core/BlockAllocator.h"
+#include "platform/memory/BlockAllocator.h"
 #include "platform/core/Component.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 // Bullet-side state of colliders and bodies, shared by the physics sources only.
 
-#include "platform/core/BlockAllocator.h"
+#include "platform/memory/BlockAllocator.h"
 #include "platform/physics/Volume.h"
 
 #include <btBulletDynamicsCommon.h>

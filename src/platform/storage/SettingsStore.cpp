@@ -471,9 +471,9 @@ void SettingsStore::LoadRows() {
             row.number = sqlite3_column_int64(select.get(), 2);
         } else {
             row.kind = kind == KIND_STRING && type == SQLITE_TEXT ? Row::Kind::String : Row::Kind::Mismatched;
-            row.text = std::string(ColumnText(select.get(), 2));
+            row.text.assign(ColumnText(select.get(), 2));
         }
-        rows.insert_or_assign(std::string(ColumnText(select.get(), 0)), std::move(row));
+        rows.insert_or_assign(BlockString(ColumnText(select.get(), 0)), std::move(row));
         code = sqlite3_step(select.get());
     }
     if (code != SQLITE_DONE) {
@@ -553,7 +553,7 @@ void SettingsStore::ApplyInt(std::string_view key, int value) {
     Row row;
     row.kind = Row::Kind::Int;
     row.number = value;
-    m_Rows.emplace(std::string(key), std::move(row));
+    m_Rows.emplace(BlockString(key), std::move(row));
 }
 
 void SettingsStore::ApplyString(std::string_view key, std::string_view value) {
@@ -567,7 +567,7 @@ void SettingsStore::ApplyString(std::string_view key, std::string_view value) {
     Row row;
     row.kind = Row::Kind::String;
     row.text.assign(value);
-    m_Rows.emplace(std::string(key), std::move(row));
+    m_Rows.emplace(BlockString(key), std::move(row));
 }
 
 void SettingsStore::ApplyDelete(std::string_view key) {
@@ -578,7 +578,7 @@ void SettingsStore::ApplyDelete(std::string_view key) {
 
 void SettingsStore::Apply(Rows& rows, const StoreChange& change) {
     if (!change.value) {
-        if (const auto it = rows.find(change.key); it != rows.end()) {
+        if (const auto it = rows.find(std::string_view(change.key)); it != rows.end()) {
             rows.erase(it);
         }
         return;
@@ -589,12 +589,12 @@ void SettingsStore::Apply(Rows& rows, const StoreChange& change) {
         row.number = *number;
     } else {
         row.kind = Row::Kind::String;
-        row.text = std::get<std::string>(*change.value);
+        row.text.assign(std::get<std::string>(*change.value));
     }
-    if (const auto it = rows.find(change.key); it != rows.end()) {
+    if (const auto it = rows.find(std::string_view(change.key)); it != rows.end()) {
         it->second = std::move(row);
     } else {
-        rows.emplace(change.key, std::move(row));
+        rows.emplace(BlockString(change.key), std::move(row));
     }
 }
 
@@ -612,7 +612,7 @@ std::string SettingsStore::GetString(std::string_view key, std::string_view defa
     if (it == m_Rows.end() || it->second.kind != Row::Kind::String) {
         return std::string(defaultValue);
     }
-    return it->second.text;
+    return std::string(std::string_view(it->second.text));
 }
 
 std::optional<std::variant<int, std::string>> SettingsStore::Get(std::string_view key) const {
@@ -637,7 +637,7 @@ std::optional<std::variant<std::int64_t, std::string>> SettingsStore::GetWide(st
     if (it->second.kind == Row::Kind::Int) {
         return it->second.number;
     }
-    return it->second.text;
+    return std::string(std::string_view(it->second.text));
 }
 
 void SettingsStore::WriteNow(const StoreChange& change) {
@@ -647,7 +647,7 @@ void SettingsStore::WriteNow(const StoreChange& change) {
     }
     Apply(m_Rows, change);
     // Written now: an older value still waiting for the writer must not come after it.
-    if (const auto it = m_SlotOf.find(change.key); it != m_SlotOf.end()) {
+    if (const auto it = m_SlotOf.find(std::string_view(change.key)); it != m_SlotOf.end()) {
         const std::lock_guard lock(m_Mutex);
         Slot& slot = m_Slots[it->second];
         if (slot.dirty) {
@@ -696,7 +696,7 @@ std::vector<std::string> SettingsStore::Keys() const {
     std::vector<std::string> keys;
     keys.reserve(m_Rows.size());
     for (const auto& [key, row] : m_Rows) {
-        keys.push_back(key);
+        keys.emplace_back(key);
     }
     return keys;
 }
@@ -737,8 +737,11 @@ std::size_t SettingsStore::SlotOf(std::string_view key) {
     const std::lock_guard lock(m_Mutex);
     m_Slots.emplace_back();
     m_Slots.back().key.assign(key);
-    m_SlotOf.emplace(std::string(key), m_Slots.size() - 1);
-    m_StagedSlots.reserve(m_Slots.size());
+    m_SlotOf.emplace(BlockString(key), m_Slots.size() - 1);
+    // Room for every key staged at once, so staging never grows it; grown by doubling, not key by key.
+    if (m_StagedSlots.capacity() < m_Slots.size()) {
+        m_StagedSlots.reserve(2 * m_Slots.size());
+    }
     return m_Slots.size() - 1;
 }
 
@@ -881,7 +884,7 @@ bool SettingsStore::WritePending(bool atSavePoint) noexcept {
             } else if (change.value && std::holds_alternative<std::string>(*change.value)) {
                 std::get<std::string>(*change.value).assign(slot.text);
             } else {
-                change.value = slot.text;
+                change.value = std::string(std::string_view(slot.text));
             }
             slot.dirty = false;
             m_BatchSlots.push_back(index);

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/memory/BlockAllocator.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -274,9 +277,11 @@ private:
     struct Row {
         enum class Kind { Int, String, Mismatched } kind = Kind::String;
         std::int64_t number = 0;
-        std::string text;
+        BlockString text;
     };
-    using Rows = std::map<std::string, Row, std::less<>>;
+    // On the block lists, like the slots below: a key stored for the first time in play (a new plot's crops)
+    // takes its room from there.
+    using Rows = std::map<BlockString, Row, std::less<>, BlockAllocator<std::pair<const BlockString, Row>>>;
 
     struct DetachedTag {};
     SettingsStore(std::filesystem::path dbFile, DetachedTag);
@@ -324,24 +329,26 @@ private:
     // One per key ever staged. The staged value is the game thread's own; CommitStaged() copies it to the
     // handed-over value, which the writer copies out under m_Mutex.
     struct Slot {
-        std::string key;
+        BlockString key;
         bool staged = false;
         bool stagedErase = false;
         bool stagedIsInt = false;
         int stagedNumber = 0;
-        std::string stagedText;
+        BlockString stagedText;
         // Handed over, not yet written (under m_Mutex).
         bool dirty = false;
         bool erase = false;
         bool isInt = false;
         int number = 0;
-        std::string text;
+        BlockString text;
     };
     // The key's slot, marked staged for the next CommitStaged(); the caller sets the staged value.
     Slot& StagedSlot(std::string_view key);
-    std::vector<Slot> m_Slots;
-    std::map<std::string, std::size_t, std::less<>> m_SlotOf;
-    std::vector<std::size_t> m_StagedSlots;
+    // A deque: a new key's slot never moves the others.
+    std::deque<Slot, BlockAllocator<Slot>> m_Slots;
+    std::map<BlockString, std::size_t, std::less<>, BlockAllocator<std::pair<const BlockString, std::size_t>>>
+        m_SlotOf;
+    BlockVector<std::size_t> m_StagedSlots;
     // The writer's copy of one batch, reused (under m_DbMutex).
     std::vector<StoreChange> m_Batch;
     std::vector<std::size_t> m_BatchSlots;

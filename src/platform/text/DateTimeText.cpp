@@ -8,7 +8,7 @@ namespace {
 
 constexpr std::int64_t SECONDS_PER_DAY = 86'400;
 
-void PutDigits(std::string& out, std::size_t at, int value, int width) {
+void PutDigits(char* out, std::size_t at, int value, int width) {
     for (int i = width - 1; i >= 0; --i) {
         out[at + static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
         value /= 10;
@@ -30,7 +30,7 @@ std::optional<int> ReadDigits(std::string_view text, std::size_t at, std::size_t
 
 } // namespace
 
-std::string FormatUtc(UtcTime time) {
+UtcText FormatUtcText(UtcTime time) {
     const std::int64_t first = UtcTime::FromCivil(1, 1, 1, 0, 0, 0).WholeSeconds();
     const std::int64_t last = UtcTime::FromCivil(9999, 12, 31, 23, 59, 59).WholeSeconds();
     std::int64_t seconds = time.WholeSeconds();
@@ -48,14 +48,22 @@ std::string FormatUtc(UtcTime time) {
     const CivilDate date = CivilFromDays(days);
     const int secondInDay = static_cast<int>(secondOfDay);
 
-    std::string out = "0000-00-00 00:00:00";
+    UtcText text;
+    constexpr std::string_view SHAPE = "0000-00-00 00:00:00";
+    static_assert(SHAPE.size() == UtcText::SIZE);
+    SHAPE.copy(text.chars, UtcText::SIZE);
+    char* out = text.chars;
     PutDigits(out, 0, date.year, 4);
     PutDigits(out, 5, date.month, 2);
     PutDigits(out, 8, date.day, 2);
     PutDigits(out, 11, secondInDay / 3600, 2);
     PutDigits(out, 14, secondInDay / 60 % 60, 2);
     PutDigits(out, 17, secondInDay % 60, 2);
-    return out;
+    return text;
+}
+
+std::string FormatUtc(UtcTime time) {
+    return std::string(FormatUtcText(time).View());
 }
 
 std::optional<UtcTime> ParseUtc(std::string_view text) {

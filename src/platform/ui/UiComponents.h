@@ -5,6 +5,7 @@
 #include "platform/render/UiDrawData.h"
 
 #include <string>
+#include <string_view>
 
 namespace tw {
 
@@ -73,6 +74,11 @@ public:
     bool m_Shadow = true;
 
     void SetText(std::string text) { m_Text = std::move(text); }
+    // The text made of these parts, written into the text's own room (no allocation once it has grown).
+    template <class... Parts> void SetTextJoined(const Parts&... parts) {
+        m_Text.clear();
+        (m_Text.append(std::string_view(parts)), ...);
+    }
     static void Reflect(TypeBuilder<UIText>& t);
 };
 

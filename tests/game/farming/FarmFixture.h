@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace farm_test {
 
@@ -173,7 +174,7 @@ public:
         return bar != nullptr && bar->GetGameObject().ActiveSelf();
     }
     float BarFill(std::size_t plot) { return Plot(plot).m_TimerImg->m_Filler->m_FillAmount; }
-    int StoredInt(const std::string& key, int fallback = -999) { return t.Settings().GetInt(key, fallback); }
+    int StoredInt(std::string_view key, int fallback = -999) { return t.Settings().GetInt(key, fallback); }
 
     tw::AnimatorControllerLibrary library;
     tw::AnimationSystem animation{library};

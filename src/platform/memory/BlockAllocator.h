@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace tw {
@@ -106,5 +107,7 @@ template <class T> struct BlockAllocator {
 
 // A vector whose room comes from the block lists.
 template <class T> using BlockVector = std::vector<T, BlockAllocator<T>>;
+// A string whose room, when longer than it holds in place, comes from the block lists.
+using BlockString = std::basic_string<char, std::char_traits<char>, BlockAllocator<char>>;
 
 } // namespace tw

@@ -1,4 +1,4 @@
-#include "platform/core/BlockAllocator.h"
+#include "platform/memory/BlockAllocator.h"
 
 namespace tw::blocks {
 
