@@ -233,10 +233,15 @@ CharController::WorldPose CharController::Follow(float moveMagnitude, const Worl
     const auto worldPoint = [&](glm::vec3 local) {
         return plain && Finite(local) ? local + glm::vec3(0.0f) : transform.Position();
     };
+    // And the rotation, the parent's times the local one, is the local one where that turn keeps it.
+    const auto worldRotation = [&](glm::quat local) {
+        if (plain && tw::KeptByIdentityTurn(local)) {
+            return local;
+        }
+        return under && file.parent != nullptr ? file.parentRotation * local : transform.Rotation();
+    };
     const glm::vec3 position = worldPoint(transform.LocalPosition());
-    const glm::quat rotation = under && file.parent != nullptr
-                                   ? file.parentRotation * transform.LocalRotation()
-                                   : transform.Rotation();
+    const glm::quat rotation = worldRotation(transform.LocalRotation());
     const glm::vec3 aheadPosition = ahead.position;
     const float distance = glm::distance(aheadPosition, position);
     m_MoveAnimSpeed = moveMagnitude;
@@ -271,9 +276,7 @@ CharController::WorldPose CharController::Follow(float moveMagnitude, const Worl
     } else {
         transform.SetPositionAndRotation(placed, turned);
     }
-    return {worldPoint(placed), under && file.parent != nullptr
-                                    ? file.parentRotation * transform.LocalRotation()
-                                    : transform.Rotation()};
+    return {worldPoint(placed), worldRotation(transform.LocalRotation())};
 }
 
 void CharController::UpdateAnimator() {

@@ -159,21 +159,6 @@ void Transform::SetPositionAndRotation(glm::vec3 p, glm::quat r) {
     Touch();
 }
 
-void Transform::SetPositionAndRotation(glm::vec3 p, glm::quat r, const glm::quat& inverseParentRotation) {
-    SettlePose();
-    if (m_Parent == nullptr) {
-        m_LocalPosition = p;
-    } else if (m_Parent->IsIdentityRoot()) {
-        // InverseTransformPoint's steps there: less +0 and divided by 1 change nothing, which leaves the
-        // turn.
-        m_LocalPosition = inverseParentRotation * p;
-    } else {
-        m_LocalPosition = m_Parent->InverseTransformPoint(p);
-    }
-    m_LocalRotation = glm::normalize(m_Parent != nullptr ? inverseParentRotation * r : r);
-    Touch();
-}
-
 glm::vec3 Transform::EulerAngles() const {
     return EulerFromQuat(Rotation());
 }

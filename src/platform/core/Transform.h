@@ -243,6 +243,39 @@ inline glm::quat Transform::Rotation() const {
     return DeepRotation();
 }
 
+// Turning by an identity root's rotation (1, +0, +0, +0), or by its inverse (1, -0, -0, -0), leaves a
+// rotation as it is, to the bit, when none of its parts is -0, infinite or NaN and its w is not 0: each part
+// gains only products with zeros, which are zeros, and a +0 or any other value plus or minus zeros stays
+// itself.
+inline bool KeptByIdentityTurn(const glm::quat& q) {
+    std::uint32_t bits[4];
+    std::memcpy(bits, &q, sizeof bits);
+    bool kept = q.w != 0.0f;
+    for (const std::uint32_t b : bits) {
+        kept = kept && b != 0x80000000u && (b & 0x7F800000u) != 0x7F800000u;
+    }
+    return kept;
+}
+
+// In the header: an army places every follower with it each step.
+inline void Transform::SetPositionAndRotation(glm::vec3 p, glm::quat r,
+                                              const glm::quat& inverseParentRotation) {
+    SettlePose();
+    if (m_Parent == nullptr) {
+        m_LocalPosition = p;
+        m_LocalRotation = glm::normalize(r);
+    } else if (m_Parent->IsIdentityRoot()) {
+        // InverseTransformPoint's steps there: less +0 and divided by 1 change nothing, which leaves the
+        // turn; and the turn by the inverse rotation leaves most rotations as they are (KeptByIdentityTurn).
+        m_LocalPosition = inverseParentRotation * p;
+        m_LocalRotation = glm::normalize(KeptByIdentityTurn(r) ? r : inverseParentRotation * r);
+    } else {
+        m_LocalPosition = m_Parent->InverseTransformPoint(p);
+        m_LocalRotation = glm::normalize(inverseParentRotation * r);
+    }
+    Touch();
+}
+
 // Euler angles in degrees, applied z, then x, then y (roll, pitch, yaw).
 glm::quat QuatFromEuler(glm::vec3 degrees);
 glm::vec3 EulerFromQuat(glm::quat q);

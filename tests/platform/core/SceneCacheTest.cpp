@@ -5,10 +5,12 @@
 #include "support/TestEngine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+#include <limits>
 #include <map>
 
 namespace tw::test {
@@ -610,6 +612,31 @@ TEST_P(ManyChildren, TheSharedParentWaysGiveThePlainWaysBits) {
             if (parent.IsIdentityRoot()) {
                 EXPECT_TRUE(Bits(a.Position(), a.LocalPosition() + glm::vec3(0.0f)));
             }
+        }
+    }
+}
+
+// Where it says a rotation is kept, the turns by an identity root's rotation and by its inverse give it back
+// to the bit; it says so for the rotations a walker takes (no -0), and not where a -0 or a zero w may change.
+TEST(IdentityTurn, KeepsExactlyTheRotationsItSaysItKeeps) {
+    const float z = 0.0f;
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        glm::quat q;
+        bool kept;
+    };
+    const Case cases[] = {
+        {{1, z, z, z}, true},           {{0.9f, z, 0.43589f, z}, true},   {{-0.5f, 0.5f, -0.5f, 0.5f}, true},
+        {{1e-30f, z, 1, z}, true},      {{0.9f, -z, 0.43589f, z}, false}, {{-z, z, 1, z}, false},
+        {{z, z, 1, z}, false},          {{1, inf, z, z}, false},          {{1, z, z, std::nanf("")}, false},
+        {{0.7f, 0.1f, -z, 0.7f}, false}};
+    const glm::quat identity(1, z, z, z);
+    const glm::quat inverse = glm::inverse(identity);
+    for (const Case& c : cases) {
+        EXPECT_EQ(KeptByIdentityTurn(c.q), c.kept) << c.q.w << " " << c.q.x << " " << c.q.y << " " << c.q.z;
+        if (c.kept) {
+            EXPECT_TRUE(Bits(identity * c.q, c.q));
+            EXPECT_TRUE(Bits(inverse * c.q, c.q));
         }
     }
 }
