@@ -271,10 +271,17 @@ void PhysicsWorld::MoveProxy(btDbvtProxy& proxy, const btVector3& low, const btV
     // The exact bounds, for the sweeps' first test; the leaf in the broad phase tree is fattened.
     proxy.m_aabbMin = low;
     proxy.m_aabbMax = high;
-    btDbvtVolume bounds = btDbvtVolume::FromMM(low, high);
+    const btDbvtVolume bounds = btDbvtVolume::FromMM(low, high);
     if (proxy.leaf->volume.Contain(bounds)) {
-        return; // still inside its leaf: nothing in Bullet changes
+        return; // still inside its leaf: nothing in Bullet changes (most steps of a walker)
     }
+    MoveLeaf(proxy, bounds, travel);
+}
+
+void PhysicsWorld::MoveLeaf(btDbvtProxy& proxy, const btDbvtAabbMm& exact, const btVector3& travel) {
+    btDbvtVolume bounds = exact;
+    const btVector3& low = proxy.m_aabbMin;
+    const btVector3& high = proxy.m_aabbMax;
     // Out of its leaf: a new, fattened leaf in the tree it is in, and pairs with every leaf that one touches.
     // Bullet's own setAabb would also move the leaf into its tree of moving leaves, and back to the tree of
     // resting ones two steps after it last moved, each move costing a tree query and an allocation; a
