@@ -87,7 +87,8 @@ void CharController::Update() {
 
 void CharController::CheckForAttack() {
     tw::MeshRenderer* ring = m_RangeIndicator.Get();
-    if (GetValidEnemy() == nullptr) {
+    // No enemy in range, the usual case at home, asks nothing more of the list.
+    if (m_AttackableEnemies.empty() || GetValidEnemy() == nullptr) {
         // The cooldown waits for the next enemy in range.
         if (ring != nullptr && ring->GetColor() != m_RangeNormalColor) {
             ring->SetColor(m_RangeNormalColor);
@@ -404,6 +405,9 @@ void CharController::DisableUpperBody() {
 }
 
 void CharController::CheckForHarvesting() {
+    if (m_HarvestTarget.empty() && !m_IsHarvesting) {
+        return; // no crop in reach and the scythe down: nothing to raise, lower or drop
+    }
     tw::Animator* animator = m_Animator.Get();
     for (std::size_t i = 0; i < m_HarvestTarget.size();) {
         const FarmController* crop = m_HarvestTarget[i].Get();

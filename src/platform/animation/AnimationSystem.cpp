@@ -6,6 +6,8 @@
 #include "platform/core/Reflection.h"
 #include "platform/core/Scene.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -204,6 +206,7 @@ void AnimationSystem::SceneLoaded() {
 void AnimationSystem::Rebuild() {
     m_Dirty = false;
     m_Animators.clear();
+    m_Asleep.clear();
     Scene* scene = m_Scene;
     if (scene == nullptr) {
         Engine* engine = Engine::TryGet();
@@ -214,22 +217,63 @@ void AnimationSystem::Rebuild() {
     }
     scene->FindObjectsOfType(m_Found);
     for (Animator* animator : m_Found) {
+        const bool asleep = animator->m_Sleep == this;
+        if (asleep) {
+            animator->m_SleepSlot = m_Animators.size();
+        }
         m_Animators.emplace_back(animator);
+        m_Asleep.push_back(asleep ? 1 : 0);
     }
     m_Found.clear();
+}
+
+AnimationSystem::~AnimationSystem() {
+    for (const Ref<Animator>& ref : m_Animators) {
+        if (Animator* animator = ref.Get(); animator != nullptr && animator->m_Sleep == this) {
+            animator->Wake();
+        }
+    }
+}
+
+void AnimationSystem::CatchUpSleepers() {
+    for (std::size_t i = 0; i < m_Animators.size(); ++i) {
+        if (m_Asleep[i] != 0) {
+            if (Animator* animator = m_Animators[i].Get()) {
+                animator->CatchUp();
+            }
+        }
+    }
+    m_Steps.clear();
 }
 
 void AnimationSystem::Animate(float dt) {
     if (m_Dirty) {
         Rebuild();
     }
+    if (m_Steps.empty() || std::memcmp(&m_Steps.back().dt, &dt, sizeof dt) != 0) {
+        if (m_Steps.size() >= 256) {
+            CatchUpSleepers(); // a window's frames differ: the list stays short
+        }
+        m_Steps.push_back(StepRun{dt, m_Frames + 1});
+    }
+    ++m_Frames;
+    m_Steps.back().last = m_Frames;
     // Indexing: events may enable Animators, which only marks the list for the next frame.
     for (std::size_t i = 0; i < m_Animators.size(); ++i) {
+        if (m_Asleep[i] != 0) {
+            continue;
+        }
+        m_Turn = i;
         Animator* animator = m_Animators[i].Get();
-        if (animator != nullptr && animator->IsActiveAndEnabled()) {
-            animator->Advance(dt);
+        if (animator != nullptr && animator->IsActiveAndEnabled() && animator->Advance(dt) &&
+            animator->IsActiveAndEnabled() && animator->CanSleep()) {
+            m_Asleep[i] = 1;
+            animator->m_Sleep = this;
+            animator->m_SleepSlot = i;
+            animator->m_SleptAt = m_Frames;
         }
     }
+    m_Turn = ~std::size_t{0};
 }
 
 } // namespace tw

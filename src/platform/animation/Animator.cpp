@@ -41,6 +41,7 @@ void Animator::OnEnable() {
 
 void Animator::OnDisable() {
     SettlePose();
+    Wake();
     ReportToSystem();
 }
 
@@ -136,6 +137,7 @@ bool Animator::Bind() {
 
 void Animator::SetController(std::string name) {
     SettlePose(); // the pose owed is the old controller's
+    Wake();
     m_Controller = std::move(name);
     m_Bound = nullptr;
     m_BindFailed = false;
@@ -157,6 +159,7 @@ void Animator::Write(int index, AnimatorParameterKind kind, ParameterValue value
     if (index < 0 || m_Bound->Parameters()[static_cast<std::size_t>(index)].kind != kind) {
         return;
     }
+    Wake();
     m_Parameters[static_cast<std::size_t>(index)] = value;
 }
 
@@ -224,6 +227,7 @@ const Animator::LayerState* Animator::Layer(int layer) const {
     if (!EnsureBound() || layer < 0 || static_cast<std::size_t>(layer) >= m_Layers.size()) {
         return nullptr;
     }
+    const_cast<Animator*>(this)->CatchUp(); // fills runtime state only, as binding does
     return &m_Layers[static_cast<std::size_t>(layer)];
 }
 
@@ -235,6 +239,7 @@ void Animator::Play(std::string_view stateName, int layer, float normalizedTime)
     if (state < 0) {
         return;
     }
+    Wake();
     LayerState& s = m_Layers[static_cast<std::size_t>(layer)];
     s.state = state;
     s.time = std::isfinite(normalizedTime) ? std::max(0.0, static_cast<double>(normalizedTime)) : 0.0;
@@ -261,6 +266,7 @@ int Animator::GetLayerIndex(std::string_view layerName) const {
 
 void Animator::SetLayerWeight(int layer, float weight) {
     if (Layer(layer) != nullptr) {
+        Wake();
         m_Layers[static_cast<std::size_t>(layer)].weight =
             std::isfinite(weight) ? std::clamp(weight, 0.0f, 1.0f) : 0.0f;
     }
@@ -304,6 +310,7 @@ Json Animator::DumpState() const {
     if (!EnsureBound()) {
         return out;
     }
+    const_cast<Animator*>(this)->CatchUp();
     Json layers = Json::array();
     for (std::size_t i = 0; i < m_Layers.size(); ++i) {
         const LayerState& s = m_Layers[i];
@@ -569,6 +576,7 @@ void Animator::SettlePose() {
     if (!m_PoseOwed) {
         return;
     }
+    Wake(); // the pose of every frame up to this one: it changes with the next
     m_PoseOwed = false;
     ResolveTargets();
     for (Transform* t : m_TargetTransforms) {
@@ -588,6 +596,60 @@ void Animator::ResolveTargets() {
             m_TargetTransforms[p] = target != nullptr ? &target->GetTransform() : nullptr;
         }
     }
+}
+
+void Animator::SetSpeed(float speed) {
+    Wake();
+    m_Speed = speed;
+}
+
+bool Animator::CanSleep() const {
+    if (m_Bound == nullptr || m_CullGroup.Get() != nullptr) {
+        return false;
+    }
+    const auto& layers = m_Bound->Layers();
+    for (std::size_t l = 0; l < m_Layers.size(); ++l) {
+        const LayerState& s = m_Layers[l];
+        const AnimatorLayer& def = layers[l];
+        const AnimatorState& state = def.states[static_cast<std::size_t>(s.state)];
+        const AnimationClip* clip = m_Bound->ClipOf(state);
+        if (s.next >= 0 || !def.anyStateTransitions.empty() || !state.transitions.empty() ||
+            (clip != nullptr && !clip->events.empty())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Animator::CatchUp() {
+    if (m_Sleep == nullptr) {
+        return;
+    }
+    const std::uint64_t to = m_Sleep->FramesDoneFor(m_SleepSlot);
+    if (to == m_SleptAt) {
+        return;
+    }
+    // Each missed frame as UpdateLayer would have stepped it: no transition to choose, no event to fire.
+    const auto& layers = m_Bound->Layers();
+    m_Sleep->ForEachStep(m_SleptAt, to, [&](float dt) {
+        for (std::size_t l = 0; l < m_Layers.size(); ++l) {
+            LayerState& s = m_Layers[l];
+            s.time += static_cast<double>(dt) * Rate(layers[l].states[static_cast<std::size_t>(s.state)]);
+        }
+    });
+    m_SleptAt = to;
+    if (m_PoseOwed) {
+        m_OwedLayers.assign(m_Layers.begin(), m_Layers.end());
+    }
+}
+
+void Animator::Wake() {
+    if (m_Sleep == nullptr) {
+        return;
+    }
+    CatchUp();
+    m_Sleep->m_Asleep[m_SleepSlot] = 0;
+    m_Sleep = nullptr;
 }
 
 bool Animator::PoseCulled() const {

@@ -13,6 +13,7 @@
 
 namespace tw {
 
+class AnimationSystem;
 class GameObject;
 class Transform;
 class VisibilityGroup;
@@ -79,7 +80,7 @@ public:
     bool IsInTransition(int layer = 0) const;
 
     float Speed() const { return m_Speed; }
-    void SetSpeed(float speed) { m_Speed = speed; } // multiplies every state's speed
+    void SetSpeed(float speed); // multiplies every state's speed
 
     // Switches to another controller by name; it starts from its default states on next use.
     void SetController(std::string name);
@@ -123,6 +124,11 @@ private:
     enum class Flow { Continue, Stop, Gone };
 
     void ReportToSystem();
+    // Asleep (see AnimationSystem): whether this step left it with nothing to do but move its times on; the
+    // frames missed since, stepped; back among the frames.
+    bool CanSleep() const;
+    void CatchUp();
+    void Wake();
     // Binding happens on first use, and reading a getter may be that first use; it fills runtime state
     // only, so a const getter may do it.
     bool EnsureBound() const { return m_Bound != nullptr || const_cast<Animator*>(this)->Bind(); }
@@ -184,6 +190,9 @@ private:
     // The layers as the last step that posed left them, while its pose is owed to the parts.
     BlockVector<LayerState> m_OwedLayers;
     bool m_PoseOwed = false;
+    AnimationSystem* m_Sleep = nullptr; // while asleep
+    std::size_t m_SleepSlot = 0;
+    std::uint64_t m_SleptAt = 0; // the last frame whose step it has had
     BlockVector<ChannelValue> m_Rest;
     BlockVector<ChannelValue> m_Pose;
     BlockVector<ChannelValue> m_To;

@@ -5,13 +5,6 @@
 
 namespace tw {
 
-void ScaleCapsule(float radius, float height, const glm::vec3& lossyScale, float& scaledRadius,
-                  float& halfHeight) {
-    scaledRadius = std::abs(radius) * std::max(std::abs(lossyScale.x), std::abs(lossyScale.z));
-    const float scaledHeight = std::abs(height * lossyScale.y);
-    halfHeight = std::max(0.0f, scaledHeight * 0.5f - scaledRadius);
-}
-
 void CapsuleCollider::Reflect(TypeBuilder<CapsuleCollider>& t) {
     t.Inherit<Collider>();
     t.Field("m_Radius", &CapsuleCollider::m_Radius).Range(0.0, 1e6);

@@ -2,6 +2,9 @@
 
 #include "platform/physics/Collider.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace tw {
 
 // A capsule along the object's y axis: m_Height from end to end (at least 2 × m_Radius), round ends of
@@ -22,7 +25,12 @@ protected:
 };
 
 // The capsule of a radius and an end-to-end height under a lossy scale; shared with the mover.
-void ScaleCapsule(float radius, float height, const glm::vec3& lossyScale, float& scaledRadius,
-                  float& halfHeight);
+// In the header: the physics sync sizes every moved character's capsule with it, every step.
+inline void ScaleCapsule(float radius, float height, const glm::vec3& lossyScale, float& scaledRadius,
+                         float& halfHeight) {
+    scaledRadius = std::abs(radius) * std::max(std::abs(lossyScale.x), std::abs(lossyScale.z));
+    const float scaledHeight = std::abs(height * lossyScale.y);
+    halfHeight = std::max(0.0f, scaledHeight * 0.5f - scaledRadius);
+}
 
 } // namespace tw

@@ -85,18 +85,22 @@ int PhysicsWorld::UpdateVolume(Collider& c) {
         position = c.m_Center;
         rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
         scale = glm::vec3(1.0f);
+        // A turn by the unit rotation, first on the right and at an identity root on the left, keeps most
+        // rotations as they are, to the bit (KeptByIdentityTurn).
+        bool first = true;
         for (const Transform* x = &t; x != nullptr; x = x->Parent()) {
             const glm::quat r = x->LocalRotation();
             if (x->IsIdentityRoot() && Finite(position) && Finite(scale)) {
                 // A root that moves, turns and scales nothing (an army's object): its step of the walk
                 // leaves every finite value as it is but a zero, which comes out +0.
                 position += glm::vec3(0.0f);
-                rotation = r * rotation;
+                rotation = KeptByIdentityTurn(rotation) ? rotation : r * rotation;
                 break;
             }
             const glm::vec3 k = x->LocalScale();
             position = r * (k * position) + x->LocalPosition();
-            rotation = r * rotation;
+            rotation = first && KeptByIdentityTurn(r) ? r : r * rotation;
+            first = false;
             scale = k * scale;
         }
         s.poseKnown = true;
@@ -271,10 +275,17 @@ void PhysicsWorld::MoveProxy(btDbvtProxy& proxy, const btVector3& low, const btV
     // The exact bounds, for the sweeps' first test; the leaf in the broad phase tree is fattened.
     proxy.m_aabbMin = low;
     proxy.m_aabbMax = high;
-    btDbvtVolume bounds = btDbvtVolume::FromMM(low, high);
+    const btDbvtVolume bounds = btDbvtVolume::FromMM(low, high);
     if (proxy.leaf->volume.Contain(bounds)) {
-        return; // still inside its leaf: nothing in Bullet changes
+        return; // still inside its leaf: nothing in Bullet changes (most steps of a walker)
     }
+    MoveLeaf(proxy, bounds, travel);
+}
+
+void PhysicsWorld::MoveLeaf(btDbvtProxy& proxy, const btDbvtAabbMm& exact, const btVector3& travel) {
+    btDbvtVolume bounds = exact;
+    const btVector3& low = proxy.m_aabbMin;
+    const btVector3& high = proxy.m_aabbMax;
     // Out of its leaf: a new, fattened leaf in the tree it is in, and pairs with every leaf that one touches.
     // Bullet's own setAabb would also move the leaf into its tree of moving leaves, and back to the tree of
     // resting ones two steps after it last moved, each move costing a tree query and an allocation; a

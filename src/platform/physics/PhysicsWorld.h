@@ -17,6 +17,7 @@ class btRigidBody;
 class btVector3;
 struct btDbvtAabbMm;
 struct btDbvtProxy;
+struct btDbvtAabbMm;
 
 namespace tw {
 
@@ -207,6 +208,8 @@ private:
     // New bounds for a broad phase proxy (grown by the contact threshold); its leaf moves only when they
     // leave it.
     void MoveProxy(btDbvtProxy& proxy, const btVector3& low, const btVector3& high);
+    // MoveProxy's part for a leaf it has left: bounds are its exact new ones, travel its step's.
+    [[gnu::noinline]] void MoveLeaf(btDbvtProxy& proxy, const btDbvtAabbMm& exact, const btVector3& travel);
     // The bounds of a body from its shape where Bullet has put it, as Bullet's own update would work them
     // out.
     void MoveBodyProxy(btRigidBody& body);

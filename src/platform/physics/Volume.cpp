@@ -298,26 +298,6 @@ bool Overlaps(const Volume& a, const Volume& b) {
     return OrderedOverlaps(b, a);
 }
 
-void Bounds(const Volume& v, glm::vec3& min, glm::vec3& max) {
-    glm::vec3 extent(0.0f);
-    switch (v.kind) {
-    case ShapeKind::Box:
-        for (int i = 0; i < 3; ++i) {
-            extent[i] = std::abs(v.axes[0][i]) * v.halfExtents.x + std::abs(v.axes[1][i]) * v.halfExtents.y +
-                        std::abs(v.axes[2][i]) * v.halfExtents.z;
-        }
-        break;
-    case ShapeKind::Sphere:
-        extent = glm::vec3(v.radius);
-        break;
-    case ShapeKind::Capsule:
-        extent = glm::abs(v.axes[1]) * v.halfHeight + glm::vec3(v.radius);
-        break;
-    }
-    min = v.center - extent;
-    max = v.center + extent;
-}
-
 float DistanceSquared(glm::vec3 point, const Volume& v) {
     switch (v.kind) {
     case ShapeKind::Box:

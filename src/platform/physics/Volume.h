@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+#include <glm/common.hpp>
 #include <glm/vec3.hpp>
 
 namespace tw {
@@ -26,8 +28,27 @@ struct Volume {
 // capsules by segment distances).
 bool Overlaps(const Volume& a, const Volume& b);
 
-// The smallest axis-aligned box holding the volume.
-void Bounds(const Volume& v, glm::vec3& min, glm::vec3& max);
+// The smallest axis-aligned box holding the volume. In the header: the physics sync asks it for every
+// collider that moved, every step.
+inline void Bounds(const Volume& v, glm::vec3& min, glm::vec3& max) {
+    glm::vec3 extent(0.0f);
+    switch (v.kind) {
+    case ShapeKind::Box:
+        for (int i = 0; i < 3; ++i) {
+            extent[i] = std::abs(v.axes[0][i]) * v.halfExtents.x + std::abs(v.axes[1][i]) * v.halfExtents.y +
+                        std::abs(v.axes[2][i]) * v.halfExtents.z;
+        }
+        break;
+    case ShapeKind::Sphere:
+        extent = glm::vec3(v.radius);
+        break;
+    case ShapeKind::Capsule:
+        extent = glm::abs(v.axes[1]) * v.halfHeight + glm::vec3(v.radius);
+        break;
+    }
+    min = v.center - extent;
+    max = v.center + extent;
+}
 
 // Squared distance from a point to the volume's surface, 0 inside.
 float DistanceSquared(glm::vec3 point, const Volume& v);

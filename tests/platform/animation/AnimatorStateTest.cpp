@@ -270,3 +270,80 @@ TEST_F(AnimationTest, AnimatorWithoutItsControllerDoesNothing) {
 
 } // namespace
 } // namespace tw::test
+
+namespace tw::test {
+namespace {
+
+// Reads the two swaying leaves' times when its clock's event calls it, in the middle of the frame's
+// animation step.
+class SwayWatcher : public Component {
+public:
+    std::vector<std::pair<double, double>> m_Seen;
+    static void Reflect(TypeBuilder<SwayWatcher>& t) { t.Method("Look", &SwayWatcher::Look); }
+    void Look() {
+        const Scene& scene = GetScene();
+        m_Seen.emplace_back(scene.Find("/Sleeper")->GetComponent<Animator>()->NormalizedTime(),
+                            scene.Find("/Awake")->GetComponent<Animator>()->NormalizedTime());
+    }
+};
+
+// A sway with no way out sleeps between the frames; one that could leave (by a bool never set) steps every
+// frame. Both must agree to the bit whenever anything looks: their times and poses after frames of ever
+// different lengths (more kinds than the system keeps before it has the sleepers catch up), a clock's
+// event before and after them in the frame's order, a speed change, a state played.
+TEST_F(AnimationTest, AnAnimatorWithNothingToDoButMoveItsTimeAgreesWithOneSteppedEveryFrame) {
+    TypeRegistry::Global().Register<SwayWatcher>("SwayWatcher");
+    const std::string clips = R"("clips": [
+        {"name": "Sway", "length": 0.7, "loop": true, "tracks": [{"path": "Leaf", "scale": [[0, 1, 1, 1], [0.35, 1.2, 0.9, 1], [0.7, 1, 1, 1]]}]},
+        {"name": "Droop", "length": 1.3, "tracks": [{"path": "Leaf", "position": [[0, 0, 0, 0], [1.3, 0, -1, 0]]}]}]})";
+    AddController(
+        "Still",
+        R"({"layers": [{"name": "Base", "states": [{"name": "Sway", "clip": "Sway"}, {"name": "Droop", "clip": "Droop"}]}],)" +
+            clips);
+    AddController("Restless", R"({"parameters": [{"name": "Never", "type": "bool"}],
+      "layers": [{"name": "Base", "states": [{"name": "Sway", "clip": "Sway"}, {"name": "Droop", "clip": "Droop"}],
+        "transitions": [{"from": "AnyState", "to": "Droop", "conditions": [{"parameter": "Never", "is": true}]}]}],)" +
+                                  clips);
+    AddController("Clock", R"({"layers": [{"name": "Base", "states": [{"name": "Tick", "clip": "Tick"}]}],
+      "clips": [{"name": "Tick", "length": 0.05, "loop": true, "events": [{"time": 0.5, "method": "Look"}]}]})");
+    Boot(R"({"objects": [
+      {"name": "Before", "components": [{"type": "Animator", "m_Controller": "Clock"}, {"type": "SwayWatcher"}]},
+      {"name": "Sleeper", "components": [{"type": "Animator", "m_Controller": "Still"}], "children": [{"name": "Leaf"}]},
+      {"name": "Awake", "components": [{"type": "Animator", "m_Controller": "Restless"}], "children": [{"name": "Leaf"}]},
+      {"name": "After", "components": [{"type": "Animator", "m_Controller": "Clock"}, {"type": "SwayWatcher"}]}]})");
+    Animator& sleeper = AnimatorAt("/Sleeper");
+    Animator& awake = AnimatorAt("/Awake");
+    const Transform& sleeperLeaf = Object("/Sleeper/Leaf").GetTransform();
+    const Transform& awakeLeaf = Object("/Awake/Leaf").GetTransform();
+    auto expectSame = [&](const std::string& when) {
+        EXPECT_EQ(sleeper.NormalizedTime(), awake.NormalizedTime()) << when;
+        EXPECT_EQ(sleeper.DumpState()["layers"], awake.DumpState()["layers"]) << when;
+        EXPECT_EQ(sleeperLeaf.LocalScale(), awakeLeaf.LocalScale()) << when;
+        EXPECT_EQ(sleeperLeaf.LocalPosition(), awakeLeaf.LocalPosition()) << when;
+    };
+    for (int i = 0; i < 600; ++i) {
+        engine.Step(1, 0.01f + 0.0001f * static_cast<float>(i % 300));
+        if (i % 97 == 0) {
+            expectSame("frame " + std::to_string(i));
+        }
+    }
+    expectSame("after 600 frames");
+    sleeper.SetSpeed(1.7f);
+    awake.SetSpeed(1.7f);
+    engine.Step(40, 0.013f);
+    expectSame("faster");
+    sleeper.Play("Droop", 0, 0.25f);
+    awake.Play("Droop", 0, 0.25f);
+    engine.Step(90, 0.011f);
+    expectSame("drooping");
+    for (const char* path : {"/Before", "/After"}) {
+        const auto& seen = Required(Object(path).GetComponent<SwayWatcher>(), path).m_Seen;
+        ASSERT_GT(seen.size(), 100u) << path;
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            ASSERT_EQ(seen[i].first, seen[i].second) << path << " look " << i;
+        }
+    }
+}
+
+} // namespace
+} // namespace tw::test

@@ -616,8 +616,9 @@ TEST_P(ManyChildren, TheSharedParentWaysGiveThePlainWaysBits) {
     }
 }
 
-// Where it says a rotation is kept, the turns by an identity root's rotation and by its inverse give it back
-// to the bit; it says so for the rotations a walker takes (no -0), and not where a -0 or a zero w may change.
+// Where it says a rotation is kept, the turns by an identity root's rotation and by its inverse, and the
+// product with the unit rotation on the right, give it back to the bit; it says so for the rotations a walker
+// takes (no -0), and not where a -0 or a zero w may change.
 TEST(IdentityTurn, KeepsExactlyTheRotationsItSaysItKeeps) {
     const float z = 0.0f;
     const float inf = std::numeric_limits<float>::infinity();
@@ -637,6 +638,7 @@ TEST(IdentityTurn, KeepsExactlyTheRotationsItSaysItKeeps) {
         if (c.kept) {
             EXPECT_TRUE(Bits(identity * c.q, c.q));
             EXPECT_TRUE(Bits(inverse * c.q, c.q));
+            EXPECT_TRUE(Bits(c.q * identity, c.q));
         }
     }
 }
