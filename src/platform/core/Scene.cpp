@@ -606,7 +606,8 @@ void Scene::Collect(bool compact) {
 
 namespace {
 template <class List> void ReserveQuarterMore(List& list, std::size_t most) {
-    const std::size_t wanted = most + most / 4;
+    // A short list (a kind of which there are a few) gets a few more.
+    const std::size_t wanted = most + std::max<std::size_t>(most / 4, 4);
     if (list.capacity() < wanted) {
         list.reserve(wanted);
     }
@@ -614,6 +615,7 @@ template <class List> void ReserveQuarterMore(List& list, std::size_t most) {
 } // namespace
 
 void Scene::ReserveAhead() {
+    m_Scheduler.ReserveAhead();
     ReserveQuarterMore(m_Objects, m_MostObjects);
     for (OrderedList* list : {&m_Components, &m_Updaters, &m_FixedUpdaters, &m_LateUpdaters}) {
         ReserveQuarterMore(list->items, list->most);

@@ -148,8 +148,8 @@ public:
     // Destroys every object not kept across loads, with their callbacks, at once.
     void DestroyAllExceptKept();
     // Makes room in the scene's lists of objects and components for a quarter more than the most they have
-    // held, so that play a little busier than any before (one more enemy alive at once) grows none of them
-    // in a frame. Called when a scene has loaded, a moment that allocates anyway.
+    // held (at least four more), so that play a little busier than any before (one more enemy alive at once)
+    // grows none of them in a frame. Called when a scene has loaded, a moment that allocates anyway.
     void ReserveAhead();
     // Awake and OnEnable for a new subtree once it is complete (its fields set).
     void Activate(GameObject& root);
