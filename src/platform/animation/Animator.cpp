@@ -629,14 +629,16 @@ void Animator::CatchUp() {
     if (to == m_SleptAt) {
         return;
     }
-    // Each missed frame as UpdateLayer would have stepped it: no transition to choose, no event to fire.
+    // Each missed frame as UpdateLayer would have stepped it: no transition to choose, no event to fire,
+    // and the rates as they were (whatever would change one wakes it first).
     const auto& layers = m_Bound->Layers();
-    m_Sleep->ForEachStep(m_SleptAt, to, [&](float dt) {
-        for (std::size_t l = 0; l < m_Layers.size(); ++l) {
-            LayerState& s = m_Layers[l];
-            s.time += static_cast<double>(dt) * Rate(layers[l].states[static_cast<std::size_t>(s.state)]);
-        }
-    });
+    for (std::size_t l = 0; l < m_Layers.size(); ++l) {
+        LayerState& s = m_Layers[l];
+        const double rate = Rate(layers[l].states[static_cast<std::size_t>(s.state)]);
+        double time = s.time;
+        m_Sleep->ForEachStep(m_SleptAt, to, [&](float dt) { time += static_cast<double>(dt) * rate; });
+        s.time = time;
+    }
     m_SleptAt = to;
     if (m_PoseOwed) {
         m_OwedLayers.assign(m_Layers.begin(), m_Layers.end());

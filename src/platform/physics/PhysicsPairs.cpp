@@ -116,16 +116,22 @@ void PhysicsWorld::DynamicsWorld::calculateSimulationIslands() {
     islands.storeIslandActivationState(this);
 }
 
-bool PhysicsWorld::TriggerOverlap(const Collider& a, const Collider& b) {
+void PhysicsWorld::FindTriggerPair(Collider& a, Collider& b) {
     const ColliderState& sa = *a.m_State;
     const ColliderState& sb = *b.m_State;
     if (sa.volumeRound < m_OverlapRound && sb.volumeRound < m_OverlapRound) {
         // Neither changed nor entered since before the last round: as that round found (the table keeps
-        // exactly the overlaps it found).
+        // exactly the overlaps it found). One found then is marked found again here, for the round's
+        // Track, which would find it in the table and do just that.
         const bool ordered = a.HandleIndex() < b.HandleIndex();
-        return m_Triggers.Find(ordered ? PairKey(a, b) : PairKey(b, a)) != nullptr;
+        if (auto* slot = m_Triggers.Find(ordered ? PairKey(a, b) : PairKey(b, a))) {
+            slot->stamp = m_Stamp + 1;
+        }
+        return;
     }
-    return LayersCollide(sa.layer, sb.layer) && Overlaps(sa.volume, sb.volume);
+    if (LayersCollide(sa.layer, sb.layer) && Overlaps(sa.volume, sb.volume)) {
+        AddTriggerPair(a, b);
+    }
 }
 
 void PhysicsWorld::AddTriggerPair(Collider& a, Collider& b) {
@@ -190,6 +196,12 @@ void PhysicsWorld::FindTriggerOverlaps() {
         const btBroadphasePair& pair = pairs[i];
         const auto* oa = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
         const auto* ob = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+        // A trigger's own object is the only one without contact response (see PlaceStandalone): a pair
+        // with neither is passed over without looking at the colliders.
+        if (((oa->getCollisionFlags() | ob->getCollisionFlags()) &
+             btCollisionObject::CF_NO_CONTACT_RESPONSE) == 0) {
+            continue;
+        }
         Collider* ca = ColliderOf(oa);
         Collider* cb = ColliderOf(ob);
         const bool ta = ca != nullptr && ca->m_State->trigger;
@@ -198,9 +210,7 @@ void PhysicsWorld::FindTriggerOverlaps() {
             continue;
         }
         if (ca != nullptr && cb != nullptr) {
-            if (TriggerOverlap(*ca, *cb)) {
-                AddTriggerPair(*ca, *cb);
-            }
+            FindTriggerPair(*ca, *cb);
             continue;
         }
         Collider& trigger = ta ? *ca : *cb;
@@ -209,9 +219,7 @@ void PhysicsWorld::FindTriggerOverlaps() {
             continue;
         }
         for (Collider* part : body->m_Colliders) {
-            if (TriggerOverlap(trigger, *part)) {
-                AddTriggerPair(trigger, *part);
-            }
+            FindTriggerPair(trigger, *part);
         }
     }
     ++m_OverlapRound;

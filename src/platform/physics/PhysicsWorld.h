@@ -233,9 +233,9 @@ private:
     void FindTriggerOverlaps();
     void FindContacts();
     void AddTriggerPair(Collider& a, Collider& b);
-    // Whether the two overlap: worked out from their volumes, or, when neither changed since the last
-    // round, as the last round found.
-    bool TriggerOverlap(const Collider& a, const Collider& b);
+    // Adds the pair to this round's overlaps when the two overlap: worked out from their volumes, or, when
+    // neither changed since the last round, as the last round found.
+    void FindTriggerPair(Collider& a, Collider& b);
     void PurgePairs(const Collider& c);
     // Compares the pairs found this step (m_NewPairs) with those of the last one: reports the ended and then
     // the begun ones, each sorted by key, and keeps the found ones for the next step. Only the changes get
