@@ -131,23 +131,21 @@ void FarmAreaController::ReadLastPickupTime() {
     const tw::UtcTime now = GetEngine().WallClock();
     // Nothing stored: the last harvest counts as one unscaled regrow time ago, cut to the whole second like
     // every stored moment, so crops stored as harvested regrow about a second after they appear.
-    const std::string fallback = tw::FormatUtc(now.Plus(-static_cast<double>(m_HarvestableObjectRegrowTime)));
+    const tw::UtcText fallback =
+        tw::FormatUtcText(now.Plus(-static_cast<double>(m_HarvestableObjectRegrowTime)));
     const std::string key = PLAYER_PREFS_KEY_TIME();
-    std::string text = fallback;
-    if (GetEngine().Settings().HasKey(key)) {
-        text = GetEngine().Settings().GetString(key, fallback);
-    }
-    std::optional<tw::UtcTime> moment = tw::ParseUtc(text);
+    std::optional<tw::UtcTime> moment =
+        tw::ParseUtc(GetEngine().Settings().GetStringView(key, fallback.View()));
     if (!moment) {
         tw::LogWarning(key + " does not hold a moment; the plot counts as never harvested");
-        moment = tw::ParseUtc(fallback);
+        moment = tw::ParseUtc(fallback.View());
     }
     m_LastPickupTime = moment.value_or(now);
     if (m_LastPickupTime > now) {
         // Written under a clock that was ahead: counting from the future would keep the crops away for as
         // long as the clock was off.
         m_LastPickupTime = now;
-        PlayerData::StoreString(key, tw::FormatUtc(now));
+        PlayerData::StoreString(key, tw::FormatUtcText(now).View());
     }
 }
 

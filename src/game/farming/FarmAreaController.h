@@ -6,6 +6,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Reflection.h"
 #include "platform/core/Routine.h"
+#include "platform/memory/BlockAllocator.h"
 #include "platform/text/UtcTime.h"
 
 #include <glm/vec3.hpp>
@@ -55,7 +56,7 @@ public:
 
     int m_IdExtensionsForSave = 0; // the plot number, written by the game manager
     bool m_IsUnlocked = false;     // owned and opened in this run
-    std::vector<tw::Ref<FarmController>> m_SpawnedFarms;
+    tw::BlockVector<tw::Ref<FarmController>> m_SpawnedFarms;
     // The regrow bar, created on the first Init().
     tw::Ref<FloatingFillableImageWorld> m_TimerImg;
     // Over the plot while it is being mown: how many crops are left (the HUD's m_PFCropsLeftCounter).

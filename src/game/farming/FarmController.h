@@ -1,9 +1,9 @@
 #pragma once
 
 #include "game/farming/MaterialPickupObject.h"
-#include "platform/memory/BlockAllocator.h"
 #include "platform/core/Component.h"
 #include "platform/core/Reflection.h"
+#include "platform/memory/BlockAllocator.h"
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>

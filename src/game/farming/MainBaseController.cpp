@@ -195,8 +195,10 @@ void MainBaseController::OnApplicationQuit() {
 
 void MainBaseController::ResetPickupTimer() {
     m_LeftOverWood = 0;
-    PlayerData::Store({tw::StoreChange{std::string(WOOD_SAVE_KEY), std::nullopt},
-                       tw::StoreChange{std::string(LEFT_OVER_WOOD_SAVE_KEY), std::nullopt}});
+    tw::SettingsStore& settings = GetEngine().Settings();
+    settings.StageDelete(WOOD_SAVE_KEY);
+    settings.StageDelete(LEFT_OVER_WOOD_SAVE_KEY);
+    PlayerData::CommitStagedWithRecord(settings);
 }
 
 void MainBaseController::ResetPickupTimerAfterUpgrade() {

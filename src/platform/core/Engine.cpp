@@ -51,6 +51,7 @@ void Engine::LoadSceneNow(int index) {
     if (index >= 0 && index < m_Content.SceneCount()) {
         m_Scene.InstantiateMany(m_Content.SceneRoots(index));
     }
+    m_Scene.ReserveAhead();
     for (EngineSystem* system : m_Systems) {
         system->SceneLoaded();
     }

@@ -134,6 +134,7 @@ void Scene::GiveString(std::string& s) {
 
 GameObject& Scene::CreateDetached(std::string name) {
     m_Objects.push_back(std::make_unique<GameObject>(*this, std::move(name)));
+    m_MostObjects = std::max(m_MostObjects, m_Objects.size());
     m_Objects.back()->m_SceneSlot = static_cast<std::uint32_t>(m_Objects.size() - 1);
     return *m_Objects.back();
 }
@@ -238,6 +239,7 @@ void Scene::RegisterComponent(Component& c) {
     for (auto& [type, kind] : m_Kinds) {
         if (kind.matches(&c)) {
             kind.items.emplace_back(&c);
+            kind.most = std::max(kind.most, kind.items.size());
         }
     }
 }
@@ -245,6 +247,7 @@ void Scene::RegisterComponent(Component& c) {
 void Scene::Append(OrderedList& list, Component& c, ListSlot slot) {
     c.m_ListSlots[slot] = static_cast<std::uint32_t>(list.items.size());
     list.items.push_back(&c);
+    list.most = std::max(list.most, list.items.size());
 }
 
 void Scene::Remove(OrderedList& list, Component& c, ListSlot slot) {
@@ -284,9 +287,10 @@ void Scene::Enable(Component& c) {
     }
     c.m_EnabledCalled = true;
     if (c.m_Type != nullptr) {
-        std::vector<Component*>& enabled = m_EnabledByType[c.m_Type];
+        EnabledList& enabled = m_EnabledByType[c.m_Type];
         c.m_EnabledSlot = static_cast<int>(enabled.size());
         enabled.push_back(&c);
+        enabled.most = std::max(enabled.most, enabled.size());
     }
     // A component can start only once it is enabled on an active object, which always comes through here.
     QueueStart(c);
@@ -597,6 +601,33 @@ void Scene::Collect(bool compact) {
             m_Objects[i]->m_SceneSlot = static_cast<std::uint32_t>(i);
         }
         m_ObjectHoles = 0;
+    }
+}
+
+namespace {
+template <class List> void ReserveQuarterMore(List& list, std::size_t most) {
+    // A short list (a kind of which there are a few) gets a few more.
+    const std::size_t wanted = most + std::max<std::size_t>(most / 4, 4);
+    if (list.capacity() < wanted) {
+        list.reserve(wanted);
+    }
+}
+} // namespace
+
+void Scene::ReserveAhead() {
+    m_Scheduler.ReserveAhead();
+    ReserveQuarterMore(m_Objects, m_MostObjects);
+    for (OrderedList* list : {&m_Components, &m_Updaters, &m_FixedUpdaters, &m_LateUpdaters}) {
+        ReserveQuarterMore(list->items, list->most);
+    }
+    for (auto& [type, list] : m_ByType) {
+        ReserveQuarterMore(list.items, list.most);
+    }
+    for (auto& [type, list] : m_EnabledByType) {
+        ReserveQuarterMore(list, list.most);
+    }
+    for (auto& [type, kind] : m_Kinds) {
+        ReserveQuarterMore(kind.items, kind.most);
     }
 }
 

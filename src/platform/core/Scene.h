@@ -147,6 +147,10 @@ public:
     void SendApplicationQuit();
     // Destroys every object not kept across loads, with their callbacks, at once.
     void DestroyAllExceptKept();
+    // Makes room in the scene's lists of objects and components for a quarter more than the most they have
+    // held (at least four more), so that play a little busier than any before (one more enemy alive at once)
+    // grows none of them in a frame. Called when a scene has loaded, a moment that allocates anyway.
+    void ReserveAhead();
     // Awake and OnEnable for a new subtree once it is complete (its fields set).
     void Activate(GameObject& root);
 
@@ -169,6 +173,7 @@ private:
         bool (*matches)(Component*) = nullptr;
         std::vector<Ref<Component>> items; // those destroyed since compactedAt read as none
         std::uint64_t compactedAt = 0;
+        std::size_t most = 0;
     };
     template <class T> const std::vector<Ref<Component>>& KindOf() const {
         KindList& kind = m_Kinds[std::type_index(typeid(T))];
@@ -179,6 +184,7 @@ private:
                     kind.items.emplace_back(c);
                 }
             }
+            kind.most = std::max(kind.most, kind.items.size());
             kind.compactedAt = m_Collections;
         } else if (kind.compactedAt != m_Collections) {
             std::erase_if(kind.items, [](const Ref<Component>& ref) { return ref.Get() == nullptr; });
@@ -242,6 +248,11 @@ private:
     struct OrderedList {
         std::vector<Component*> items;
         std::size_t holes = 0;
+        std::size_t most = 0; // the longest it has been
+    };
+    // A type's enabled components, and the most there have been at once.
+    struct EnabledList : std::vector<Component*> {
+        std::size_t most = 0;
     };
     // The lists a component can stand in, indexing Component::m_ListSlots.
     enum ListSlot : std::size_t { ALL_LIST, TYPE_LIST, UPDATE_LIST, FIXED_UPDATE_LIST, LATE_UPDATE_LIST };
@@ -256,10 +267,11 @@ private:
     // The objects in the order they were made; a destroyed one leaves a gap (null) until compacted.
     std::vector<std::unique_ptr<GameObject>> m_Objects;
     std::size_t m_ObjectHoles = 0;
+    std::size_t m_MostObjects = 0;
     OrderedList m_Components;
     // The same by registered type, each in the order they were made.
     std::unordered_map<const TypeInfo*, OrderedList> m_ByType;
-    std::unordered_map<const TypeInfo*, std::vector<Component*>> m_EnabledByType;
+    std::unordered_map<const TypeInfo*, EnabledList> m_EnabledByType;
     // The components whose type overrides each every-frame callback, in the order they were made.
     OrderedList m_Updaters;
     OrderedList m_FixedUpdaters;

@@ -1,7 +1,7 @@
 #include "platform/core/Scheduler.h"
 
-#include "platform/memory/BlockAllocator.h"
 #include "platform/core/Component.h"
+#include "platform/memory/BlockAllocator.h"
 
 #include <algorithm>
 #include <array>
@@ -243,6 +243,28 @@ void Scheduler::Invoke(Component& owner, const void* key, void (*call)(Component
     c.repeatRate = repeatRate;
     m_Invokes.push_back(c);
     std::push_heap(m_Invokes.begin(), m_Invokes.end(), Later);
+    m_MostInvokes = std::max(m_MostInvokes, m_Invokes.size());
+}
+
+void Scheduler::ReserveAhead() {
+    // Every routine alive at once had an entry of the pool: its size is the most there have been.
+    const std::size_t routines = m_Pool.size() + std::max<std::size_t>(m_Pool.size() / 4, 4);
+    m_Pool.reserve(routines);
+    m_Free.reserve(routines);
+    if (m_Active.capacity() < routines) {
+        m_Active.reserve(routines);
+    }
+    while (m_Pool.size() < routines) {
+        m_Pool.push_back(std::make_unique<RoutineEntry>());
+        m_Free.push_back(m_Pool.back().get());
+    }
+    const std::size_t invokes = m_MostInvokes + std::max<std::size_t>(m_MostInvokes / 4, 4);
+    if (m_Invokes.capacity() < invokes) {
+        m_Invokes.reserve(invokes);
+    }
+    if (m_DueScratch.capacity() < invokes) {
+        m_DueScratch.reserve(invokes);
+    }
 }
 
 bool Scheduler::IsInvoking(const Component& owner, const void* key) const {

@@ -58,6 +58,10 @@ public:
     void ForgetOwner(const Component& owner);
     void Clear();
 
+    // Room for a quarter more routines and delayed calls than the most there have been at once (at least four
+    // more): entries made ahead and the lists grown, at a scene load rather than in a frame of play.
+    void ReserveAhead();
+
     // Called by the awaiters while a routine suspends.
     void Suspend(RoutineEntry& entry, WaitKind kind, double seconds);
 
@@ -87,6 +91,7 @@ private:
     bool m_NeedsCompact = false;
     std::vector<DelayedCall> m_Invokes; // a binary heap ordered by (due, sequence)
     std::vector<DelayedCall> m_DueScratch;
+    std::size_t m_MostInvokes = 0;
     std::uint64_t m_InvokeSequence = 0;
 };
 

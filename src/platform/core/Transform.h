@@ -2,6 +2,8 @@
 
 #include "platform/memory/BlockAllocator.h"
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +16,11 @@
 namespace tw {
 
 class GameObject;
+
+// The bits of a vector or a rotation, for comparisons to the bit (a -0 is not +0, a NaN is itself).
+template <class T> std::array<std::uint32_t, sizeof(T) / 4> BitsOf(const T& v) {
+    return std::bit_cast<std::array<std::uint32_t, sizeof(T) / 4>>(v);
+}
 
 // Something that has worked out a pose for some transforms but not yet written it (an animator: most frames
 // nothing reads most parts, headless nothing draws them). A transform it marks has it write the pose first
@@ -73,12 +80,9 @@ public:
     // The world position of a child of such a root is its local one plus +0 (a -0 read as +0) while finite.
     bool IsIdentityRoot() const {
         SettlePose();
-        const glm::vec3 zero(0.0f);
-        const glm::quat unit(1.0f, 0.0f, 0.0f, 0.0f);
-        const glm::vec3 one(1.0f);
-        return m_Parent == nullptr && std::memcmp(&m_LocalPosition, &zero, sizeof zero) == 0 &&
-               std::memcmp(&m_LocalRotation, &unit, sizeof unit) == 0 &&
-               std::memcmp(&m_LocalScale, &one, sizeof one) == 0;
+        return m_Parent == nullptr && BitsOf(m_LocalPosition) == BitsOf(glm::vec3(0.0f)) &&
+               BitsOf(m_LocalRotation) == BitsOf(glm::quat(1.0f, 0.0f, 0.0f, 0.0f)) &&
+               BitsOf(m_LocalScale) == BitsOf(glm::vec3(1.0f));
     }
     glm::vec3 EulerAngles() const;
     void SetEulerAngles(glm::vec3 degrees);

@@ -615,6 +615,14 @@ std::string SettingsStore::GetString(std::string_view key, std::string_view defa
     return std::string(std::string_view(it->second.text));
 }
 
+std::string_view SettingsStore::GetStringView(std::string_view key, std::string_view defaultValue) const {
+    const auto it = m_Rows.find(key);
+    if (it == m_Rows.end() || it->second.kind != Row::Kind::String) {
+        return defaultValue;
+    }
+    return it->second.text;
+}
+
 std::optional<std::variant<int, std::string>> SettingsStore::Get(std::string_view key) const {
     const auto wide = GetWide(key);
     if (!wide) {

@@ -191,6 +191,8 @@ public:
     // A key stored with the other kind reads as the default, as with the usual engine preferences.
     int GetInt(std::string_view key, int defaultValue = 0) const;
     std::string GetString(std::string_view key, std::string_view defaultValue = "") const;
+    // The same without a copy: the view holds until the key is next written or deleted.
+    std::string_view GetStringView(std::string_view key, std::string_view defaultValue = "") const;
     // The value as stored, whichever kind it is; nothing when the key is absent or holds an integer
     // beyond 32 bits (dumps and tools).
     std::optional<std::variant<int, std::string>> Get(std::string_view key) const;

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 #include <string>
@@ -242,11 +241,8 @@ struct FileCase {
 
 class FollowerFileStep : public ::testing::TestWithParam<FileCase> {};
 
-bool SameBits(glm::vec3 a, glm::vec3 b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-bool SameBits(glm::quat a, glm::quat b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
+template <class T> bool SameBits(const T& a, const T& b) {
+    return tw::BitsOf(a) == tw::BitsOf(b);
 }
 
 // Every follower's local pose after each of a dozen steps, the army taking the step or each character its

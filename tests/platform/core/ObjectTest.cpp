@@ -139,6 +139,34 @@ TEST(BlockLists, ABlockGivenBackIsTheNextOfItsSizeAndListsKeepTheirElements) {
     EXPECT_EQ(words.size(), 1000u);
 }
 
+// A scene load makes room for a quarter more objects than the scene ever held: play a little busier than any
+// before grows no list in a frame.
+TEST(SceneLoad, TheObjectListHoldsAQuarterMoreThanTheMostItHeldWithoutMoving) {
+    TestEngine t;
+    t.Content().AddTemplateText("Thing", R"({"components": []})", "Thing.json");
+    t.Content().AddSceneText(R"({"objects": [{"name": "A"}]})", "fixture");
+    t.Start();
+    Scene& scene = t.GetScene();
+    const GameObject& thing = *t.Content().FindTemplate("Thing");
+    // 512 at most: a list grown by doubling has no room past that.
+    std::vector<GameObject*> things;
+    while (scene.Objects().size() < 512) {
+        things.push_back(&scene.Instantiate(thing));
+    }
+    t.Step();
+    for (GameObject* object : things) {
+        scene.Destroy(*object);
+    }
+    t.Step();
+    t.GetEngine().LoadScene(0);
+    const std::unique_ptr<GameObject>* first = &*scene.Objects().begin();
+    while (scene.Objects().size() < 600) {
+        scene.Instantiate(thing);
+    }
+    EXPECT_EQ(&*scene.Objects().begin(), first) << "the list moved";
+    t.Step();
+}
+
 // A list grows by runs of blocks, a quarter of its size at a time: the room made for the most blocks alive at
 // once is that and at most a quarter more, and the same number alive again takes nothing new.
 TEST(BlockLists, ADryListTakesARunAndTheMostAliveAtOnceIsMadeOnce) {

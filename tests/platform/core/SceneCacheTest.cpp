@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
@@ -588,7 +587,7 @@ struct ParentCase {
 };
 
 template <class T> bool Bits(const T& a, const T& b) {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
+    return BitsOf(a) == BitsOf(b);
 }
 
 class ManyChildren : public SceneCache, public ::testing::WithParamInterface<ParentCase> {};

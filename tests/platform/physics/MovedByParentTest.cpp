@@ -4,7 +4,6 @@
 #include "PhysicsFixture.h"
 #include "support/CaseName.h"
 
-#include <cstring>
 #include <functional>
 
 namespace tw::test {
@@ -111,7 +110,7 @@ TEST_F(PhysicsTest, ACarriedVolumeStandsToTheBitWhereItsTransformPutsItsCentre) 
                     s.Step();
                     const glm::vec3 expected = range.TransformPoint(center);
                     const glm::vec3 got = collider.WorldCenter();
-                    EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0)
+                    EXPECT_EQ(BitsOf(got), BitsOf(expected))
                         << at.x << " / " << place.x << " " << place.y << " " << place.z << " / " << center.y
                         << " / " << turn.w;
                 }
