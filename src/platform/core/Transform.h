@@ -94,6 +94,9 @@ public:
     glm::mat4 LocalToWorld() const { return WorldMatrix(); }
     // The local-to-world matrix, kept until this transform or one above it changes.
     const glm::mat4& WorldMatrix() const;
+    // The matrix WorldMatrix last worked out still holds: no transform at or above this one has changed
+    // since, nor been owed a pose. One test of this transform's own, where ChangedSince walks the parents.
+    bool WorldMatrixKept() const { return !m_WorldStale; }
 
     // Every change of any transform's local pose or parent advances one clock. A pose worked out at
     // Clock() is still good while ChangedSince(that moment) is false.
@@ -119,11 +122,13 @@ public:
             m_PoseOwed->SettlePose();
         }
     }
-    // Marks this transform as owed source's pose; a different source's pose owed it is written first.
+    // Marks this transform as owed source's pose; a different source's pose owed it is written first. The
+    // world matrices at and below it count as stale from now (see WorldMatrixKept).
     void OwePose(PoseSource& source) {
         if (m_PoseOwed != &source) {
             SettlePose();
             m_PoseOwed = &source;
+            MarkWorldStale();
         }
     }
     // Clears the mark if source made it (SettlePose of a source, before it writes).

@@ -734,6 +734,31 @@ void PhysicsWorld::RebuildBody(Rigidbody& body) {
     body.m_PendingAngularVelocity = glm::vec3(0.0f);
 }
 
+int PhysicsWorld::SyncVolume(Collider& c) {
+    ColliderState& s = *c.m_State;
+    const Transform& t = c.GetTransform();
+    if (s.still && t.WorldMatrixKept() && c.m_Center == s.center) {
+        const Collider::ScaledShape shape = c.Scaled(s.worldScale);
+        if (shape.halfExtents == s.stillHalfExtents && shape.radius == s.stillRadius &&
+            shape.halfHeight == s.stillHalfHeight && shape.upright == s.stillUpright) {
+            return 0; // UpdateVolume would find it still, its size and place the same, and change nothing
+        }
+    }
+    s.still = false;
+    if (const int changes = UpdateVolume(c); changes != 0) {
+        return changes;
+    }
+    // Where it was: keep the matrix (and so hear of any change above it) and the shape it had.
+    (void)t.WorldMatrix();
+    const Collider::ScaledShape shape = c.Scaled(s.worldScale);
+    s.still = t.WorldMatrixKept();
+    s.stillHalfExtents = shape.halfExtents;
+    s.stillRadius = shape.radius;
+    s.stillHalfHeight = shape.halfHeight;
+    s.stillUpright = shape.upright;
+    return 0;
+}
+
 void PhysicsWorld::SyncBeforeStep() {
     FlushDirtyBodies();
     m_Replace.clear();
@@ -748,7 +773,7 @@ void PhysicsWorld::SyncBeforeStep() {
             m_Replace.push_back(c);
             continue;
         }
-        const int changes = UpdateVolume(*c);
+        const int changes = SyncVolume(*c);
         if (c->m_Body != nullptr) {
             if ((changes & RESIZED) != 0) {
                 MarkDirty(*c->m_Body);

@@ -89,6 +89,14 @@ struct ColliderState {
     glm::vec3 center{0.0f};
     glm::quat worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 worldScale{1.0f};
+    // A step found it where it was, and kept the object's world matrix then (Transform::WorldMatrixKept):
+    // while the matrix is kept, the centre the same and the collider's class gives the same scaled shape,
+    // its volume is as it was, with no need to walk the parents (see PhysicsWorld::SyncBeforeStep).
+    bool still = false;
+    glm::vec3 stillHalfExtents{0.0f};
+    float stillRadius = 0.0f;
+    float stillHalfHeight = 0.0f;
+    bool stillUpright = false;
 };
 
 struct BodyState {

@@ -229,6 +229,9 @@ private:
 
     // The step.
     void SyncBeforeStep();
+    // UpdateVolume for the step's sync, told without walking the parents (0) for a collider that stood
+    // still at the last step and whose object's world matrix was kept since.
+    int SyncVolume(Collider& c);
     void WriteBackBodies();
     void FindTriggerOverlaps();
     void FindContacts();

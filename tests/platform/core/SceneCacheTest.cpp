@@ -361,8 +361,10 @@ TEST_P(WorldMatrix, FollowsEveryChangeAtOrAboveTheObject) {
     other.SetLocalScale({2, 2, 2});
     (void)c.WorldMatrix(); // worked out once, then the change
     GetParam().change(g, p, c, other);
+    // Read before the local poses are: a matrix kept (what the physics step trusts to leave a still collider
+    // alone) must be the one worked out afresh, a pose owed above included.
+    const glm::mat4 got = c.WorldMatrix();
     const glm::mat4 expected = Composed(c);
-    const glm::mat4& got = c.WorldMatrix();
     for (int col = 0; col < 4; ++col) {
         for (int row = 0; row < 4; ++row) {
             EXPECT_NEAR(got[col][row], expected[col][row], 1e-5f) << col << "," << row;
@@ -374,6 +376,19 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, WorldMatrix,
     ::testing::Values(
         PoseCase{"nothing", [](Transform&, Transform&, Transform&, Transform&) {}},
+        // Something that has not written the parent's new pose yet (an animator) owes it.
+        PoseCase{"a pose owed to the parent",
+                 [](Transform&, Transform& p, Transform&, Transform&) {
+                     static struct Owed final : PoseSource {
+                         Transform* target = nullptr;
+                         void SettlePose() override {
+                             target->ClearOwedPose(*this);
+                             target->SetLocalPosition({0, 3, 0});
+                         }
+                     } owed;
+                     owed.target = &p;
+                     p.OwePose(owed);
+                 }},
         PoseCase{"own position",
                  [](Transform&, Transform&, Transform& c, Transform&) {
                      c.SetLocalPosition({4, 0, 0});
