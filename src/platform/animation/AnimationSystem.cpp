@@ -5,9 +5,9 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Reflection.h"
 #include "platform/core/Scene.h"
+#include "platform/core/Transform.h"
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -250,7 +250,7 @@ void AnimationSystem::Animate(float dt) {
     if (m_Dirty) {
         Rebuild();
     }
-    if (m_Steps.empty() || std::memcmp(&m_Steps.back().dt, &dt, sizeof dt) != 0) {
+    if (m_Steps.empty() || BitsOf(m_Steps.back().dt) != BitsOf(dt)) {
         if (m_Steps.size() >= 256) {
             CatchUpSleepers(); // a window's frames differ: the list stays short
         }
