@@ -102,8 +102,10 @@ async function shot(p, name) {
   }
 }
 
-// Holds a finger down and drags it the way the plot lies until the leader stands on it, then lifts it.
-async function walkTo(p, target, within, seconds) {
+// Holds a finger down and drags it the way the plot lies until the leader stands on it (or, given
+// arrived, until that says the walk has done its work: a slow machine's army mowing in the plot's corner
+// may stand a little further out), then lifts it.
+async function walkTo(p, target, within, seconds, arrived = async () => false) {
   const cx = WIDTH / 2;
   const cy = HEIGHT * 0.62;
   const reach = 70;
@@ -116,7 +118,7 @@ async function walkTo(p, target, within, seconds) {
       if (!(distance >= 0)) {
         throw new Error(`no way to ${target} (the game has no leader or no such object)`);
       }
-      if (distance <= within) {
+      if (distance <= within || (await arrived())) {
         return;
       }
       if (Date.now() > end) {
@@ -157,12 +159,13 @@ try {
   // The start overlay: one tap anywhere plays.
   await page.touchscreen.tap(WIDTH / 2, HEIGHT * 0.76);
   await sleep(600);
-  await walkTo(page, '/FarmArea0', 0.8, 60);
+  await walkTo(page, '/FarmArea0', 0.8, 60, () => ownsFirstPlot(page));
   await waitFor('the first plot was not bought', () => ownsFirstPlot(page), 40);
-  // The frame that committed the purchase asked for a copy to IndexedDB; once no copy is running or
-  // waiting, it is there.
+  // The frame that committed the purchase asked for a copy to IndexedDB before the plot showed as owned;
+  // once a copy begun after that ask has finished, it is there (the army mowing keeps asking for more).
+  const asked = await page.evaluate(() => Module.twAskedWrites());
   await waitFor('the bought plot did not reach the browser\'s storage',
-                () => page.evaluate(() => Module.twStoredWrites > 0 && Module.twStored()), 15);
+                () => page.evaluate((n) => n > 0 && Module.twStoredThrough(n), asked), 30);
 
   figures.reloadFirstFrameMs = await load(page, 'reload');
   await waitFor('after a reload the first plot is no longer owned', () => ownsFirstPlot(page), 10);

@@ -23,19 +23,26 @@ Module['preRun'].push(function () {
 (function () {
   var writing = false;
   var again = false;
+  // Copies asked for, and the number asked for when the newest finished copy began: that copy holds every
+  // change asked for up to it.
+  var asked = 0;
+  var storedThrough = 0;
   Module['twStoredWrites'] = 0;
   Module['twKeepStored'] = function () {
+    asked += 1;
     if (writing) {
       again = true;
       return;
     }
     writing = true;
+    var covers = asked;
     FS.syncfs(false, function (error) {
       writing = false;
       if (error) {
         console.warn('tarnwick: the game could not be stored in the browser: ' + error);
       } else {
         Module['twStoredWrites'] += 1;
+        storedThrough = covers;
       }
       if (again) {
         again = false;
@@ -46,6 +53,14 @@ Module['preRun'].push(function () {
   // Whether every change asked for so far is in IndexedDB.
   Module['twStored'] = function () {
     return !writing && !again;
+  };
+  // How many copies have been asked for so far, and whether the first n of them are in IndexedDB (while
+  // the game keeps storing, a moment with no copy running may not come soon).
+  Module['twAskedWrites'] = function () {
+    return asked;
+  };
+  Module['twStoredThrough'] = function (n) {
+    return storedThrough >= n;
   };
 
 })();
