@@ -27,7 +27,6 @@ Module['preRun'].push(function () {
   // change asked for up to it.
   var asked = 0;
   var storedThrough = 0;
-  Module['twStoredWrites'] = 0;
   Module['twKeepStored'] = function () {
     asked += 1;
     if (writing) {
@@ -41,7 +40,6 @@ Module['preRun'].push(function () {
       if (error) {
         console.warn('tarnwick: the game could not be stored in the browser: ' + error);
       } else {
-        Module['twStoredWrites'] += 1;
         storedThrough = covers;
       }
       if (again) {
@@ -49,10 +47,6 @@ Module['preRun'].push(function () {
         Module['twKeepStored']();
       }
     });
-  };
-  // Whether every change asked for so far is in IndexedDB.
-  Module['twStored'] = function () {
-    return !writing && !again;
   };
   // How many copies have been asked for so far, and whether the first n of them are in IndexedDB (while
   // the game keeps storing, a moment with no copy running may not come soon).
